@@ -1,0 +1,40 @@
+#pragma once
+// The slope settings tool window: the two limits and the variant that the slope generator reads at
+// every step. It has no buttons; its only effects are on the slope state, at creation and whenever
+// the start field changes.
+
+#include <QWidget>
+
+#include "engine/run_settings.h"
+
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+class frmSlopeSet final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Runs the load step: the slope state starts rising from the start field's value.
+  explicit frmSlopeSet(QWidget* owner = nullptr);
+
+  // The three settings as the controls hold them now.
+  [[nodiscard]] Quarnel32::SlopeSettings Settings() const;
+
+ protected:
+  // The close box only hides the window: its settings must stay readable by the passes.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void createControls();
+  void LoadStep();
+  void txtSlopeStartChanged(const QString& text);
+
+  QLabel* Label1 = nullptr;
+  QLineEdit* txtSlopeStart = nullptr;
+  QLabel* Label2 = nullptr;
+  QLineEdit* txtSlopeStop = nullptr;
+  QRadioButton* optSlopeUp = nullptr;
+  QRadioButton* optSlopeDown = nullptr;
+  QLabel* Label3 = nullptr;
+};

@@ -1,0 +1,76 @@
+#pragma once
+// The log of replacements, kept compact (12 bytes a replacement) and rendered to its text lines on
+// demand. Lines of all runs accumulate for the life of the process.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace Quarnel32 {
+
+class CorruptionLog {
+ public:
+  struct Record {
+    std::uint32_t position;
+    std::int32_t value;     // the replacement value as written and logged
+    std::uint16_t oldValue;  // shown only in the long form
+    std::uint16_t flags;     // kTypedStart: the position text is the run's start text as typed
+  };
+  static constexpr std::uint16_t kTypedStart = 1;
+  static constexpr std::size_t kChunkRecords = std::size_t{1} << 16;
+
+  CorruptionLog() = default;
+  CorruptionLog(const CorruptionLog&) = delete;
+  CorruptionLog& operator=(const CorruptionLog&) = delete;
+
+  // Starts the lines of a new run: its start text as typed ("&H" and txtStart) and its form
+  // (long: "Replaced offset &H1A(0) with 63", short: "Replaced offset &H1A with 63").
+  void BeginRun(std::string typedStartText, bool longForm);
+
+  void Append(std::uint32_t position, std::uint16_t oldValue, std::int32_t value, bool typedStart) {
+    if (tail_ == chunkEnd_) AddChunk();
+    *tail_++ = Record{position, value, oldValue, typedStart ? kTypedStart : std::uint16_t{0}};
+    ++count_;
+  }
+
+  [[nodiscard]] std::size_t LineCount() const { return count_; }
+  // Line i (0-based) without its CR LF.
+  [[nodiscard]] std::string Line(std::size_t index) const;
+  // Every line followed by CR LF, as the log panel holds it.
+  void WriteText(std::ostream& out) const;
+  [[nodiscard]] std::string Text() const;
+  // No line is longer than this many characters.
+  [[nodiscard]] std::size_t MaxLineLength() const { return maxLineLength_; }
+
+  // Drops the lines from index count on.
+  void TruncateTo(std::size_t count);
+  void Clear() { TruncateTo(0); }
+
+  // Bytes held for the records and the run table.
+  [[nodiscard]] std::size_t MemoryBytes() const;
+
+ private:
+  struct Run {
+    std::size_t firstLine;
+    std::string typedStartText;
+    bool longForm;
+  };
+  void AddChunk();
+  [[nodiscard]] const Run& RunOf(std::size_t index) const;
+  [[nodiscard]] const Record& RecordAt(std::size_t index) const {
+    return chunks_[index / kChunkRecords][index % kChunkRecords];
+  }
+  void AppendLine(std::string& out, std::size_t index) const;
+
+  std::vector<std::unique_ptr<Record[]>> chunks_;
+  std::vector<Run> runs_;
+  Record* tail_ = nullptr;
+  Record* chunkEnd_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t maxLineLength_ = 0;
+};
+
+}  // namespace Quarnel32

@@ -1,0 +1,82 @@
+// The Erode command: checks the offsets, takes the backup copy, runs the pass.
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/conversions.h"
+#include "engine/outlets.h"
+#include "engine/passes.h"
+#include "engine/quarnel32.h"
+
+namespace Quarnel32 {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool StartsWithHexLetter(const std::string& text) {
+  if (text.empty()) return false;
+  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return c >= 'A' && c <= 'F';
+}
+
+// Copies the target into the Backup folder, through a temporary file so that a failed copy
+// never replaces an earlier backup with half a file.
+std::optional<std::string> TakeBackup(const std::string& target) {
+  const fs::path folder = fs::path(State().programFolder) / "Backup";
+  const fs::path backup = folder / FileNameFromPath(target);
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec))
+    return "The Backup folder " + folder.string() +
+           " does not exist, so no backup copy could be taken.\r\nNothing was changed.";
+  fs::path temporary = backup;
+  temporary += ".partial";
+  if (fs::copy_file(target, temporary, fs::copy_options::overwrite_existing, ec))
+    fs::rename(temporary, backup, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return "Could not copy the target file to the backup " + backup.string() + ": " +
+           ec.message() + ".\r\nNothing was changed.";
+  }
+  return std::nullopt;
+}
+
+RunOutcome Refuse(const std::string& text) {
+  ShowError(text);
+  return RunOutcome::Refused;
+}
+
+RunOutcome PlanAndRun(const RunInputs& inputs, bool word, bool backup) {
+  PassPlan plan;
+  if (auto refusal = PlanPass(inputs, word, plan)) return Refuse(*refusal);
+  if (backup) {
+    if (auto failure = TakeBackup(State().targetPath)) return Refuse(*failure);
+  }
+  return RunPass(plan, inputs);
+}
+
+}  // namespace
+
+RunOutcome QuarnelByte(const RunInputs& inputs) { return PlanAndRun(inputs, false, false); }
+RunOutcome QuarnelLong(const RunInputs& inputs) { return PlanAndRun(inputs, true, false); }
+
+RunOutcome Erode(const RunInputs& inputs) {
+  const RunSettings& s = inputs.settings;
+  if (ReadNumber(s.txtStart) <= 0 && !StartsWithHexLetter(s.txtStart))
+    return Refuse(kStartCheckMessage);
+
+  const std::string& target = State().targetPath;
+  std::error_code ec;
+  const std::uintmax_t length = fs::file_size(target, ec);
+  if (ec)
+    return Refuse("The size of the target file " + target + " cannot be read: " + ec.message() +
+                  ".\r\nNothing was changed.");
+  if (HexTextToNumber("&H" + s.txtEnd) > static_cast<std::int64_t>(length))
+    return Refuse("Ending Offset larger than file size!  The file is " + std::to_string(length) +
+                  " bytes long.");
+
+  return PlanAndRun(inputs, !s.optByte, s.chkBackup);
+}
+
+}  // namespace Quarnel32

@@ -1,0 +1,30 @@
+#pragma once
+// Values both passes draw the same way: the random replacement byte and the random step.
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/random_source.h"
+
+namespace Quarnel32 {
+
+// A draw times 255, rounded half to even: 0 to 255, the two ends half as often as the rest.
+inline std::int32_t RandomByteValue(RandomSource& random) {
+  return static_cast<std::int32_t>(std::nearbyint(static_cast<double>(random.Next()) * 255.0));
+}
+
+// A draw times 4000, rounded half to even: a step of 0 to 4000 bytes.
+inline std::int64_t RandomStep(RandomSource& random) {
+  return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(random.Next()) * 4000.0));
+}
+
+// The byte a replacement value is written as: above 255 as 255, below 0 as 0.
+inline std::int32_t ClampToByte(std::int32_t value) {
+  return value > 255 ? 255 : (value < 0 ? 0 : value);
+}
+
+// The value a word replacement is logged as: above 65535 as 65535; negatives stay and are written
+// as their 16-bit two's complement.
+inline std::int32_t ClampWord(std::int32_t value) { return value > 65535 ? 65535 : value; }
+
+}  // namespace Quarnel32

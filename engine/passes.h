@@ -1,0 +1,69 @@
+#pragma once
+// The Erode command and the byte and word passes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/run_settings.h"
+#include "engine/slope.h"
+
+namespace Quarnel32 {
+
+// What a pass needs, read from the settings and checked before the target is touched.
+struct PassPlan {
+  bool word = false;
+  std::string startText;  // "&H" and txtStart as typed: the first position text
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  std::int64_t iterationCap = 0;  // end - start + 1; no iteration when 0 or less
+  SearchFilter filter = SearchFilter::AllBytes;
+  double searchValue = 0;  // Specific search
+  std::int16_t rangeLow = 0, rangeHigh = 0;
+  ReplacementMode mode = ReplacementMode::SpecificValue;
+  std::int16_t specificValue = 63;
+  bool randomPower = false;
+  double presetPower = 1;
+  bool log = true;
+  std::vector<std::int16_t> predefinedValues;  // every entry, converted
+  SlopeLimits slopeLimits;                     // as the source holds them now
+};
+
+// Reads and checks the settings for a pass. Gives the refusal text (what is wrong with which
+// setting, and that nothing was changed) when the pass cannot run.
+[[nodiscard]] std::optional<std::string> PlanPass(const RunInputs& inputs, bool word, PassPlan& plan);
+
+enum class RunOutcome { Refused, Completed, Failed };
+
+// Runs a planned pass, holding the target open for its duration, and reports completion (or the
+// failure of a file access) itself.
+RunOutcome RunPass(const PassPlan& plan, const RunInputs& inputs);
+// The same pass with one open and close of the target per read and per write, through the
+// one-access helpers. Slow; kept to prove RunPass against and to measure it.
+RunOutcome RunReferencePass(const PassPlan& plan, const RunInputs& inputs);
+
+// How many bytes of the target the fast pass holds at a time (0: its own choice). Tests set a
+// small window so that window boundaries fall inside small files.
+void SetPassWindowBytes(std::size_t bytes);
+
+// The byte pass and the word pass: plan, then run; a refusal shows its error box.
+RunOutcome QuarnelByte(const RunInputs& inputs);
+RunOutcome QuarnelLong(const RunInputs& inputs);
+
+// The next predefined value's text, through the predefined cursor (which it moves). Empty when the
+// list is empty.
+[[nodiscard]] std::string getPreValue(PredefinedSource& source);
+
+// The Erode command: the start and end checks, the pass's own checks, the backup copy, the pass.
+RunOutcome Erode(const RunInputs& inputs);
+
+// The text of the start check's message box.
+inline constexpr const char* kStartCheckMessage =
+    "This program starts binary reading at 1.\r\nIf you're used to reading binary from 0,\r\n"
+    "then simply add one to the offset you wish\r\nto start from.";
+inline constexpr const char* kCompletionTitle = "Completion 100%";
+inline constexpr const char* kCompletionText = "Corruption Process Completed!";
+inline constexpr const char* kFinishedStatus = "Finished Corruption!";
+
+}  // namespace Quarnel32

@@ -1,0 +1,154 @@
+#include "engine/quarnel32.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <memory>
+#include <system_error>
+
+#include "engine/conversions.h"
+#include "engine/outlets.h"
+
+namespace Quarnel32 {
+
+static_assert(sizeof(off_t) >= 8, "positions up to FFFFFFFF need 64-bit file offsets");
+
+ProcessState& State() {
+  static ProcessState state;
+  return state;
+}
+
+void ResetState() {
+  // Rebuilt in place: references taken earlier stay valid, and every field starts afresh.
+  ProcessState& state = State();
+  std::destroy_at(&state);
+  std::construct_at(&state);
+}
+
+std::string FileNameFromPath(std::string_view path) {
+  const std::size_t separator = path.rfind(kPathSeparator);
+  if (separator == std::string_view::npos) return std::string(path);
+  return std::string(path.substr(separator + 1));
+}
+
+std::int64_t HexTextToNumber(std::string_view text) {
+  if (text.size() >= 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h')) text.remove_prefix(2);
+  const std::string padded = "0000000" + std::string(text);
+  const std::string_view digits = std::string_view(padded).substr(padded.size() > 8 ? padded.size() - 8 : 0);
+  std::int64_t number = 0;
+  for (const char c : digits) {
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else {
+      return 0;
+    }
+    number = number * 16 + digit;
+  }
+  return number;
+}
+
+std::int32_t WordToUnsigned(std::int16_t value) { return static_cast<std::uint16_t>(value); }
+
+bool IsStrictlyBetween(double value, std::int16_t low, std::int16_t high) { return low < value && value < high; }
+
+void SetStatus(const std::string& text) { Status().SetStatus(text); }
+
+namespace {
+
+AccessResult Failure(int error) { return AccessResult{false, std::generic_category().message(error)}; }
+
+// A file position the helpers can reach, and its byte offset in the file.
+bool IsPosition(std::int64_t position) { return position >= 1 && position <= kMaxPosition; }
+off_t OffsetOf(std::int64_t position) { return static_cast<off_t>(position - 1); }
+
+AccessResult OutsidePositions(std::int64_t position) {
+  return AccessResult{false, "position " + std::to_string(position) + " lies outside 1 to " +
+                                 std::to_string(kMaxPosition)};
+}
+
+// Reads size bytes at offset; the bytes past the end of the file read as 0. Gives 0 or the error.
+int ReadFully(int fd, unsigned char* data, std::size_t size, off_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  std::fill(data + done, data + size, static_cast<unsigned char>(0));
+  return 0;
+}
+
+// Writes size bytes at offset; past the end the file grows, and a gap reads as 0.
+int WriteFully(int fd, const unsigned char* data, std::size_t size, off_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (put == 0) return EIO;
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+// Opens the target for reading and writing, makes one transfer, closes it again.
+template <typename Transfer>
+AccessResult WithTarget(Transfer transfer) {
+  const int fd = ::open(State().targetPath.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return Failure(errno);
+  const int transferError = transfer(fd);
+  const int closeError = ::close(fd) == 0 ? 0 : errno;
+  if (transferError != 0) return Failure(transferError);
+  if (closeError != 0) return Failure(closeError);
+  return {};
+}
+
+}  // namespace
+
+AccessResult ReadByteAt(std::int64_t position, std::int32_t& value) {
+  if (!IsPosition(position)) return OutsidePositions(position);
+  unsigned char byte = 0;
+  AccessResult result = WithTarget([&](int fd) { return ReadFully(fd, &byte, 1, OffsetOf(position)); });
+  if (result) value = byte;
+  return result;
+}
+
+AccessResult ReadWordAt(std::int64_t position, std::int32_t& value) {
+  if (!IsPosition(position)) return OutsidePositions(position);
+  unsigned char bytes[2] = {0, 0};
+  AccessResult result = WithTarget([&](int fd) { return ReadFully(fd, bytes, 2, OffsetOf(position)); });
+  if (result) value = bytes[0] | (bytes[1] << 8);
+  return result;
+}
+
+AccessResult WriteByteAt(std::int64_t position, std::int32_t& value) {
+  value = std::clamp(value, 0, 255);
+  if (!IsPosition(position)) return OutsidePositions(position);
+  const unsigned char byte = static_cast<unsigned char>(value);
+  return WithTarget([&](int fd) { return WriteFully(fd, &byte, 1, OffsetOf(position)); });
+}
+
+AccessResult WriteWordAt(std::int64_t position, std::int32_t& value) {
+  value = std::min(value, 65535);
+  if (!IsPosition(position)) return OutsidePositions(position);
+  // A negative value goes out as its 16-bit two's complement; the caller keeps the negative number.
+  const auto word = static_cast<std::uint16_t>(value);
+  const unsigned char bytes[2] = {static_cast<unsigned char>(word & 0xFF), static_cast<unsigned char>(word >> 8)};
+  return WithTarget([&](int fd) { return WriteFully(fd, bytes, 2, OffsetOf(position)); });
+}
+
+}  // namespace Quarnel32

@@ -1,0 +1,76 @@
+#pragma once
+// The program's shared procedures and its process-wide state: offset numbers, one-access-at-a-time
+// file access to the target, the range test, the status line and file names.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/corruption_log.h"
+#include "engine/random_source.h"
+
+namespace Quarnel32 {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Positions are 1-based; every offset number (up to FFFFFFFF) is a position the program can use.
+inline constexpr std::int64_t kMaxPosition = 0xFFFFFFFFLL;
+
+struct SlopeState {
+  std::int32_t value = 0;  // always inside the 16-bit range after a step; held wide during one
+  bool direction = false;  // true: rises at the next step
+};
+
+// Process-wide state, never saved.
+struct ProcessState {
+  std::string targetPath;
+  std::string programFolder;
+  std::int32_t predefinedCursor = 0;
+  SlopeState slope;
+  CorruptionLog log;
+  RandomSource random;
+};
+
+[[nodiscard]] ProcessState& State();
+// Puts the state back as it is when the program starts (for tests).
+void ResetState();
+
+// Text after the last path separator; the whole text when there is none.
+[[nodiscard]] std::string FileNameFromPath(std::string_view path);
+
+// Offset text to a number, 0 to FFFFFFFF: an optional "&H", then the last eight characters, which
+// must all be hexadecimal digits; anything else gives 0.
+[[nodiscard]] std::int64_t HexTextToNumber(std::string_view text);
+
+// The unsigned reading of a 16-bit value: 0 to 65535.
+[[nodiscard]] std::int32_t WordToUnsigned(std::int16_t value);
+
+// True only when low < value < high.
+[[nodiscard]] bool IsStrictlyBetween(double value, std::int16_t low, std::int16_t high);
+
+// Replaces the status line's text.
+void SetStatus(const std::string& text);
+
+// The outcome of one access to the target: ok, or the system's reason.
+struct AccessResult {
+  bool ok = true;
+  std::string reason;
+  explicit operator bool() const { return ok; }
+};
+
+// One access each: open the target, read or write, close. Reading past the end gives 0; writing
+// past the end extends the file, and any gap reads as 0.
+AccessResult ReadByteAt(std::int64_t position, std::int32_t& value);
+AccessResult ReadWordAt(std::int64_t position, std::int32_t& value);
+// Writes one byte; a value above 255 is written as 255 and one below 0 as 0, and the caller's
+// variable is left holding what was written.
+AccessResult WriteByteAt(std::int64_t position, std::int32_t& value);
+// Writes the low byte at the position and the high byte after it; a value above 65535 is written
+// as 65535 (left so in the caller's variable); a negative one as its 16-bit two's complement.
+AccessResult WriteWordAt(std::int64_t position, std::int32_t& value);
+
+}  // namespace Quarnel32

@@ -1,0 +1,84 @@
+#pragma once
+// The log panel: shows the lines of the engine's compact log and draws only the lines in view, so a
+// log of ten million lines costs no more to show than a short one. Read-only; the user can select
+// lines by mouse or with Ctrl+A and copy them.
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPoint>
+#include <QString>
+#include <compare>
+#include <cstddef>
+
+class QTextLayout;
+
+namespace Quarnel32 {
+class CorruptionLog;
+}
+
+class LogView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit LogView(QWidget* parent = nullptr);
+
+  // Shows the lines of log (not owned; nullptr shows nothing) from its first line, nothing selected.
+  void setLog(const Quarnel32::CorruptionLog* log);
+  // Takes in the lines added or dropped since the last call and scrolls the newest lines into view.
+  void refresh();
+
+  // The selected characters, lines joined with CR LF as in the log's text; a selection never holds
+  // the CR LF after the last line.
+  [[nodiscard]] QString selectedText() const;
+  void selectAll();
+  // Puts the selected text on the clipboard; with nothing selected the clipboard is left alone.
+  void copy();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  // A place between two characters: line index and the column (in UTF-16 units) of that line.
+  struct TextPos {
+    std::size_t line = 0;
+    qsizetype column = 0;
+    auto operator<=>(const TextPos&) const = default;
+  };
+
+  static constexpr int kMargin = 2;         // pixels left of the text, as in a text box
+  static constexpr int kAutoScrollMs = 50;  // one step of scrolling while dragging outside
+
+  [[nodiscard]] std::size_t lineCount() const;
+  [[nodiscard]] QString lineText(std::size_t index) const;
+  [[nodiscard]] bool hasSelection() const;
+  [[nodiscard]] TextPos endOfLine(std::size_t index) const;
+  [[nodiscard]] TextPos posAt(QPoint viewportPos) const;
+  [[nodiscard]] int textLeft() const;
+  void layOut(QTextLayout& layout) const;
+  void measureFont();
+  void updateScrollBars();
+  void clampSelection();
+  void extendSelectionTo(QPoint viewportPos);
+  void drawLine(QPainter& painter, std::size_t index, int top, const TextPos& from,
+                const TextPos& to) const;
+
+  const Quarnel32::CorruptionLog* log_ = nullptr;
+  int lineHeight_ = 1;
+  int charWidth_ = 1;  // widest printable ASCII character: bounds the width of any log line
+  int spaceWidth_ = 1;
+  TextPos anchor_;     // where the selection began
+  TextPos cursor_;     // where it ends; equal to anchor_ when nothing is selected
+  bool selecting_ = false;
+  QPoint dragPos_;
+  QBasicTimer autoScroll_;
+};

@@ -1,0 +1,97 @@
+#pragma once
+// Shared by the engine tests: a fresh process state over a temporary program folder and target
+// file, with the status line and message boxes recorded.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/outlets.h"
+#include "engine/quarnel32.h"
+#include "engine/run_settings.h"
+
+namespace testing_support {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Message {
+  Quarnel32::MessageIcon icon;
+  std::string title;
+  std::string text;
+};
+
+class Recorders final : public Quarnel32::StatusSink, public Quarnel32::MessageSink {
+ public:
+  Recorders() {
+    Quarnel32::SetStatusSink(this);
+    Quarnel32::SetMessageSink(this);
+  }
+  ~Recorders() override {
+    Quarnel32::SetStatusSink(nullptr);
+    Quarnel32::SetMessageSink(nullptr);
+  }
+  void SetStatus(const std::string& text) override {
+    status = text;
+    ++statusCalls;
+  }
+  void ShowMessage(Quarnel32::MessageIcon icon, const std::string& title,
+                   const std::string& text) override {
+    messages.push_back({icon, title, text});
+    statusWhenMessageShown.push_back(status);
+  }
+
+  std::string status;
+  std::size_t statusCalls = 0;
+  std::vector<Message> messages;
+  std::vector<std::string> statusWhenMessageShown;
+};
+
+inline Bytes ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A fresh process state whose program folder (with a Backup folder) and target file live in a
+// new temporary folder.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Quarnel32::ResetState();
+    folder_ = std::filesystem::temp_directory_path() /
+              ("quarnel-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_ / "Backup");
+    Quarnel32::State().programFolder = folder_.string();
+    Quarnel32::State().targetPath = (folder_ / "target.bin").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  void SetTarget(const Bytes& bytes) { WriteFile(Quarnel32::State().targetPath, bytes); }
+  [[nodiscard]] Bytes Target() const { return ReadFile(Quarnel32::State().targetPath); }
+  [[nodiscard]] std::filesystem::path Folder() const { return folder_; }
+  [[nodiscard]] std::string LogText() const { return Quarnel32::State().log.Text(); }
+
+  Quarnel32::RunInputs Inputs() { return Quarnel32::RunInputs{settings, slope, predefined}; }
+
+ public:  // cases given as tables set these directly
+  Quarnel32::RunSettings settings;
+  Quarnel32::SlopeSettingsHolder slope;
+  Quarnel32::PredefinedListHolder predefined;
+  Recorders recorders;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,200 @@
+// The byte pass: the walk, the replacement modes, the search filters, the log and the status.
+
+#include <set>
+
+#include "engine/passes.h"
+#include "tests/engine/engine_test_support.h"
+
+using namespace Quarnel32;
+using testing_support::Bytes;
+
+class BytePass : public testing_support::EngineTest {
+ protected:
+  RunOutcome Run(const std::string& start, const std::string& end, const std::string& power = "1") {
+    settings.txtStart = start;
+    settings.txtEnd = end;
+    settings.txtPower = power;
+    return Erode(Inputs());
+  }
+  void Replace(ReplacementMode mode) {
+    settings.optSpecificByte = mode == ReplacementMode::SpecificValue;
+    settings.optRandom = mode == ReplacementMode::Random;
+    settings.optIncrease = mode == ReplacementMode::Increase;
+    settings.optDecrease = mode == ReplacementMode::Decrease;
+    settings.optSlope = mode == ReplacementMode::Slope;
+    settings.optPredefined = mode == ReplacementMode::Predefined;
+  }
+  void Search(SearchFilter filter) {
+    settings.optAllBytes = filter == SearchFilter::AllBytes;
+    settings.optSrchSpcfc = filter == SearchFilter::SpecificValue;
+    settings.optRange = filter == SearchFilter::Range;
+  }
+};
+
+TEST_F(BytePass, TypicalRunWritesLogsAndFinishes) {
+  SetTarget(Bytes(8, 0));
+  EXPECT_EQ(Run("1", "4"), RunOutcome::Completed);
+  EXPECT_EQ(Target(), (Bytes{63, 63, 63, 63, 0, 0, 0, 0}));
+  EXPECT_EQ(LogText(),
+            "Replaced offset &H1 with 63\r\nReplaced offset &H2 with 63\r\n"
+            "Replaced offset &H3 with 63\r\nReplaced offset &H4 with 63\r\n");
+  ASSERT_EQ(recorders.messages.size(), 1u);
+  EXPECT_EQ(recorders.messages[0].title, "Completion 100%");
+  EXPECT_EQ(recorders.messages[0].text, "Corruption Process Completed!");
+  EXPECT_EQ(recorders.messages[0].icon, MessageIcon::Information);
+  EXPECT_EQ(recorders.statusWhenMessageShown[0], "Put Offset: &H4");
+  EXPECT_EQ(recorders.status, "Finished Corruption!");
+}
+
+TEST_F(BytePass, PowerStepsAndPositionTexts) {
+  struct Case {
+    const char* start;
+    const char* end;
+    const char* power;
+    std::vector<int> written;  // 1-based positions that became 63
+    const char* lastStatus;
+  };
+  const Case cases[] = {
+      {"1", "10", "4", {1, 5, 9, 13}, "Put Offset: &HD"},
+      {"1", "20", "10", {1, 11, 21, 31}, "Put Offset: &H1F"},
+      {"1", "8", "1A", {1, 2, 3, 4, 5, 6, 7, 8}, "Put Offset: &H8"},  // 1A reads as 1
+      {"a", "b", "1", {10, 11}, "Put Offset: &HB"},
+      // 1 + 2.5 = 3.5 rounds to 4, then 4 + 2.5 = 6.5 rounds to 6 (halves go to the even side).
+      {"1", "6", "2.5", {1, 4, 6}, "Put Offset: &H6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + ".." + c.end + " power " + c.power);
+    SetUp();
+    SetTarget(Bytes(40, 0));
+    ASSERT_EQ(Run(c.start, c.end, c.power), RunOutcome::Completed);
+    Bytes expected(40, 0);
+    for (int p : c.written) expected[static_cast<std::size_t>(p - 1)] = 63;
+    EXPECT_EQ(Target(), expected);
+    EXPECT_EQ(recorders.statusWhenMessageShown.back(), c.lastStatus);
+    TearDown();
+  }
+}
+
+TEST_F(BytePass, TypedStartTextIsKeptForTheFirstPosition) {
+  SetTarget(Bytes(16, 0));
+  settings.txtStart = "0a";  // refused by the start check: its number reading is 0
+  settings.txtEnd = "b";
+  EXPECT_EQ(Erode(Inputs()), RunOutcome::Refused);
+  settings.txtStart = "a";
+  EXPECT_EQ(Erode(Inputs()), RunOutcome::Completed);
+  EXPECT_EQ(LogText(), "Replaced offset &Ha with 63\r\nReplaced offset &HB with 63\r\n");
+}
+
+TEST_F(BytePass, PowerZeroRevisitsTheStart) {
+  SetTarget(Bytes{254, 7, 7});
+  Replace(ReplacementMode::Increase);
+  ASSERT_EQ(Run("1", "3", "0"), RunOutcome::Completed);
+  EXPECT_EQ(Target(), (Bytes{255, 7, 7}));  // 255, 256 -> 255, 256 -> 255
+  EXPECT_EQ(LogText(),
+            "Replaced offset &H1 with 255\r\nReplaced offset &H1 with 255\r\n"
+            "Replaced offset &H1 with 255\r\n");
+}
+
+TEST_F(BytePass, EndBelowStartWritesNothingButCompletes) {
+  SetTarget(Bytes(8, 1));
+  EXPECT_EQ(Run("5", "2"), RunOutcome::Completed);
+  EXPECT_EQ(Target(), Bytes(8, 1));
+  EXPECT_EQ(LogText(), "");
+  EXPECT_EQ(recorders.messages.size(), 1u);
+  EXPECT_EQ(recorders.status, "Finished Corruption!");
+}
+
+TEST_F(BytePass, RangeRewritesOnlyValuesStrictlyInside) {
+  Bytes bytes;
+  for (int v = 8; v <= 22; ++v) bytes.push_back(static_cast<std::uint8_t>(v));
+  SetTarget(bytes);
+  Search(SearchFilter::Range);
+  settings.txtRangeFrom = "10";
+  settings.txtRangeTo = "20";
+  ASSERT_EQ(Run("1", "F"), RunOutcome::Completed);
+  Bytes expected = bytes;
+  for (auto& b : expected)
+    if (b > 10 && b < 20) b = 63;
+  EXPECT_EQ(Target(), expected);
+  EXPECT_NE(LogText().find("Replaced offset &H4(11) with 63\r\n"), std::string::npos);
+  EXPECT_EQ(State().log.LineCount(), 9u);
+
+  SetTarget(bytes);
+  settings.txtRangeFrom = "0";
+  settings.txtRangeTo = "0";
+  ASSERT_EQ(Run("1", "F"), RunOutcome::Completed);
+  EXPECT_EQ(Target(), bytes);
+}
+
+TEST_F(BytePass, SpecificSearchWithPredefinedValuesMovesTheCursorEverywhere) {
+  SetTarget(Bytes{0, 9, 0, 9});
+  Search(SearchFilter::SpecificValue);
+  settings.txtSpecific = "0";
+  Replace(ReplacementMode::Predefined);
+  predefined.entries = {"5", "6", "7"};
+  State().predefinedCursor = 1;  // as a load leaves it
+  ASSERT_EQ(Run("1", "4"), RunOutcome::Completed);
+  EXPECT_EQ(Target(), (Bytes{6, 9, 5, 9}));
+  EXPECT_EQ(LogText(), "Replaced offset &H1(0) with 6\r\nReplaced offset &H3(0) with 5\r\n");
+  EXPECT_EQ(State().predefinedCursor, 2);
+}
+
+TEST_F(BytePass, ValuesOutsideAByteAreClamped) {
+  struct Case {
+    ReplacementMode mode;
+    const char* rval;
+    std::uint8_t before;
+    std::uint8_t after;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {ReplacementMode::SpecificValue, "300", 5, 255, "255"},
+      {ReplacementMode::SpecificValue, "-4", 5, 0, "0"},
+      {ReplacementMode::Increase, "0", 255, 255, "255"},
+      {ReplacementMode::Decrease, "0", 0, 0, "0"},
+      {ReplacementMode::Decrease, "0", 10, 9, "9"},
+      {ReplacementMode::SpecificValue, "2.5", 5, 2, "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rval);
+    State().log.Clear();
+    SetTarget(Bytes{c.before});
+    Replace(c.mode);
+    settings.txtRVal = c.rval;
+    ASSERT_EQ(Run("1", "1"), RunOutcome::Completed);
+    EXPECT_EQ(Target(), Bytes{c.after});
+    EXPECT_EQ(LogText(), std::string("Replaced offset &H1 with ") + c.logged + "\r\n");
+  }
+}
+
+TEST_F(BytePass, RandomBytesFollowTheSameSequenceAfterEveryStart) {
+  SetTarget(Bytes(64, 0));
+  Replace(ReplacementMode::Random);
+  ASSERT_EQ(Run("1", "40"), RunOutcome::Completed);
+  const Bytes first = Target();
+  EXPECT_GT(std::set<std::uint8_t>(first.begin(), first.end()).size(), 20u);
+
+  State().random.Restart();
+  SetTarget(Bytes(64, 0));
+  ASSERT_EQ(Run("1", "40"), RunOutcome::Completed);
+  EXPECT_EQ(Target(), first);
+}
+
+TEST_F(BytePass, LogOffWritesNoLines) {
+  SetTarget(Bytes(4, 0));
+  settings.chkLog = false;
+  ASSERT_EQ(Run("1", "4"), RunOutcome::Completed);
+  EXPECT_EQ(Target(), Bytes(4, 63));
+  EXPECT_EQ(State().log.LineCount(), 0u);
+}
+
+TEST_F(BytePass, LinesOfRunsAccumulate) {
+  SetTarget(Bytes(4, 0));
+  ASSERT_EQ(Run("1", "2"), RunOutcome::Completed);
+  Search(SearchFilter::SpecificValue);
+  settings.txtSpecific = "0";
+  ASSERT_EQ(Run("2", "3"), RunOutcome::Completed);
+  EXPECT_EQ(LogText(),
+            "Replaced offset &H1 with 63\r\nReplaced offset &H2 with 63\r\n"
+            "Replaced offset &H3(0) with 63\r\n");
+}

@@ -1,0 +1,212 @@
+#include "engine/corruption_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Quarnel32 {
+namespace {
+
+// Every line of the log, each followed by CR LF, built line by line.
+std::string JoinedLines(const CorruptionLog& log) {
+  std::string text;
+  for (std::size_t i = 0; i < log.LineCount(); ++i) text += log.Line(i) + "\r\n";
+  return text;
+}
+
+std::string Streamed(const CorruptionLog& log) {
+  std::ostringstream out;
+  log.WriteText(out);
+  return out.str();
+}
+
+TEST(CorruptionLog, RendersBothLineForms) {
+  struct Case {
+    bool longForm;
+    std::uint32_t position;
+    std::uint16_t oldValue;
+    std::int32_t value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {false, 0x1A, 0, 63, "Replaced offset &H1A with 63"},
+      {true, 0x1A, 0, 63, "Replaced offset &H1A(0) with 63"},
+      {true, 0xB, 255, 0, "Replaced offset &HB(255) with 0"},
+      {true, 0xFFFFFFFF, 65535, 65535, "Replaced offset &HFFFFFFFF(65535) with 65535"},
+      {false, 1, 7, -1, "Replaced offset &H1 with -1"},
+      {true, 2, 0, -32768, "Replaced offset &H2(0) with -32768"},
+      {false, 0, 0, 0, "Replaced offset &H0 with 0"},
+  };
+  for (const Case& c : cases) {
+    CorruptionLog log;
+    log.BeginRun("&H1", c.longForm);
+    log.Append(c.position, c.oldValue, c.value, false);
+    ASSERT_EQ(log.LineCount(), 1u);
+    EXPECT_EQ(log.Line(0), c.expected);
+    EXPECT_LE(log.Line(0).size(), log.MaxLineLength()) << c.expected;
+  }
+}
+
+TEST(CorruptionLog, TheFirstLineOfARunShowsTheStartTextAsTyped) {
+  CorruptionLog log;
+  log.BeginRun("&H0a", true);
+  log.Append(10, 3, 63, true);
+  log.Append(11, 4, 63, false);
+  EXPECT_EQ(log.Line(0), "Replaced offset &H0a(3) with 63");
+  EXPECT_EQ(log.Line(1), "Replaced offset &HB(4) with 63");
+}
+
+TEST(CorruptionLog, EachRunKeepsItsOwnFormAndStartText) {
+  CorruptionLog log;
+  log.BeginRun("&H1", false);
+  log.Append(1, 0, 63, true);
+  log.Append(2, 0, 63, false);
+  log.BeginRun("&h05", true);
+  log.Append(5, 9, 6, true);
+  log.BeginRun("&H1", false);
+  log.Append(1, 0, 7, true);
+  EXPECT_EQ(Streamed(log),
+            "Replaced offset &H1 with 63\r\n"
+            "Replaced offset &H2 with 63\r\n"
+            "Replaced offset &h05(9) with 6\r\n"
+            "Replaced offset &H1 with 7\r\n");
+}
+
+TEST(CorruptionLog, ARunThatLoggedNothingIsReplacedByTheNext) {
+  CorruptionLog log;
+  log.BeginRun("&H1", false);
+  log.Append(1, 0, 63, true);
+  log.BeginRun("&Hnothing", true);  // a run that logs no line
+  log.BeginRun("&H2", true);
+  log.Append(2, 8, 9, true);
+  EXPECT_EQ(log.Line(0), "Replaced offset &H1 with 63");
+  EXPECT_EQ(log.Line(1), "Replaced offset &H2(8) with 9");
+}
+
+TEST(CorruptionLog, LinesAppendedBeforeAnyRunTakeTheShortForm) {
+  CorruptionLog log;
+  log.Append(0x1F, 1, 2, false);
+  EXPECT_EQ(log.Line(0), "Replaced offset &H1F with 2");
+  EXPECT_LE(log.Line(0).size(), log.MaxLineLength());
+}
+
+TEST(CorruptionLog, AnEmptyLogHasNoText) {
+  CorruptionLog log;
+  EXPECT_EQ(log.Text(), "");
+  EXPECT_EQ(Streamed(log), "");
+  EXPECT_THROW((void)log.Line(0), std::out_of_range);
+}
+
+TEST(CorruptionLog, MaxLineLengthBoundsEveryLine) {
+  CorruptionLog log;
+  log.BeginRun("&H" + std::string(30, '0') + "1", true);
+  log.Append(1, 65535, -32768, true);
+  log.Append(0xFFFFFFFF, 65535, -32768, false);
+  log.BeginRun("&H1", false);
+  log.Append(0xFFFFFFFF, 0, 65535, false);
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < log.LineCount(); ++i) longest = std::max(longest, log.Line(i).size());
+  EXPECT_LE(longest, log.MaxLineLength());
+  EXPECT_EQ(log.Line(0).size(), log.MaxLineLength());  // the longest line a run can make
+}
+
+// A log over several chunks and runs, with values that vary from line to line.
+CorruptionLog& FillLargeLog(CorruptionLog& log, std::size_t lines) {
+  for (std::size_t i = 0; i < lines; ++i) {
+    if (i % 50000 == 0) log.BeginRun("&H" + std::to_string(i + 1), (i / 50000) % 2 == 1);
+    log.Append(static_cast<std::uint32_t>(i + 1), static_cast<std::uint16_t>(i % 256),
+               static_cast<std::int32_t>(i % 70000) - 1000, i % 50000 == 0);
+  }
+  return log;
+}
+
+TEST(CorruptionLog, StreamedTextEqualsTextAndTheLinesAcrossChunkBoundaries) {
+  CorruptionLog log;
+  const std::size_t lines = 2 * CorruptionLog::kChunkRecords + 123;
+  FillLargeLog(log, lines);
+  ASSERT_EQ(log.LineCount(), lines);
+
+  const std::string text = log.Text();
+  EXPECT_EQ(Streamed(log), text);
+  EXPECT_EQ(JoinedLines(log), text);
+
+  // Records on both sides of a chunk boundary keep their own values.
+  const std::size_t boundary = CorruptionLog::kChunkRecords;
+  EXPECT_EQ(log.Line(boundary - 1), "Replaced offset &H10000(255) with 64535");
+  EXPECT_EQ(log.Line(boundary), "Replaced offset &H10001(0) with 64536");
+}
+
+TEST(CorruptionLog, TruncateToDropsLinesAndRunsPastTheCount) {
+  CorruptionLog log;
+  log.BeginRun("&H1", false);
+  for (std::uint32_t p = 1; p <= 3; ++p) log.Append(p, 0, 1, p == 1);
+  log.BeginRun("&H10", true);
+  for (std::uint32_t p = 16; p <= 18; ++p) log.Append(p, 5, 2, p == 16);
+
+  log.TruncateTo(4);
+  ASSERT_EQ(log.LineCount(), 4u);
+  EXPECT_EQ(log.Text(),
+            "Replaced offset &H1 with 1\r\nReplaced offset &H2 with 1\r\nReplaced offset &H3 with 1\r\n"
+            "Replaced offset &H10(5) with 2\r\n");
+
+  log.TruncateTo(3);  // the second run has no line left and goes
+  log.Append(4, 0, 3, false);
+  EXPECT_EQ(log.Line(3), "Replaced offset &H4 with 3");
+
+  log.TruncateTo(100);  // beyond the end: nothing changes
+  EXPECT_EQ(log.LineCount(), 4u);
+
+  log.Clear();
+  EXPECT_EQ(log.LineCount(), 0u);
+  EXPECT_EQ(log.Text(), "");
+  log.BeginRun("&H7", true);
+  log.Append(7, 1, 2, true);
+  EXPECT_EQ(log.Text(), "Replaced offset &H7(1) with 2\r\n");
+}
+
+TEST(CorruptionLog, TruncateToFreesChunksAndAppendingContinuesAcrossBoundaries) {
+  CorruptionLog log;
+  const std::size_t chunk = CorruptionLog::kChunkRecords;
+  FillLargeLog(log, 3 * chunk);
+
+  for (const std::size_t keep : {2 * chunk + 1, 2 * chunk, chunk - 1, std::size_t{0}}) {
+    log.TruncateTo(keep);
+    ASSERT_EQ(log.LineCount(), keep);
+    const std::size_t chunksKept = (keep + chunk - 1) / chunk;
+    EXPECT_GE(log.MemoryBytes(), chunksKept * chunk * sizeof(CorruptionLog::Record));
+    EXPECT_LT(log.MemoryBytes(), (chunksKept + 1) * chunk * sizeof(CorruptionLog::Record));
+  }
+
+  // Refilled to the same lines, the log gives the same text as one filled at once.
+  FillLargeLog(log, 3 * chunk);
+  CorruptionLog fresh;
+  FillLargeLog(fresh, 3 * chunk);
+  EXPECT_EQ(log.Text(), fresh.Text());
+
+  log.TruncateTo(chunk);
+  fresh.TruncateTo(chunk + 5);
+  fresh.TruncateTo(chunk);
+  for (std::uint32_t p = 1; p <= 10; ++p) {
+    log.Append(p, 1, static_cast<std::int32_t>(p), false);
+    fresh.Append(p, 1, static_cast<std::int32_t>(p), false);
+  }
+  EXPECT_EQ(log.Text(), fresh.Text());
+  EXPECT_EQ(log.Line(chunk + 9), "Replaced offset &HA(1) with 10");
+}
+
+TEST(CorruptionLog, HoldsAboutTwelveBytesARecord) {
+  EXPECT_EQ(sizeof(CorruptionLog::Record), 12u);
+  CorruptionLog log;
+  const std::size_t lines = 4'000'000;
+  FillLargeLog(log, lines);
+  const double perRecord = static_cast<double>(log.MemoryBytes()) / lines;
+  EXPECT_GE(perRecord, 12.0);
+  EXPECT_LT(perRecord, 12.5);
+}
+
+}  // namespace
+}  // namespace Quarnel32
