@@ -44,25 +44,72 @@ void CorruptionLog::BeginRun(std::string typedStartText, bool longForm) {
   }
 }
 
-void CorruptionLog::AddChunk() {
+std::size_t CorruptionLog::RecordCount() const {
+  if (chunks_.empty()) return 0;
+  return (chunks_.size() - 1) * kChunkRecords +
+         static_cast<std::size_t>(tail_ - chunks_.back().get());
+}
+
+void CorruptionLog::MakeRoom() {
   // Lines appended before any run begun still need a form: the short one.
   if (runs_.empty()) BeginRun({}, false);
-  std::unique_ptr<Record[]> chunk(new Record[kChunkRecords]);
-  tail_ = chunk.get();
-  chunkEnd_ = tail_ + kChunkRecords;
-  chunks_.push_back(std::move(chunk));
+  if (pieces_.empty() || pieces_.back().progression)
+    pieces_.push_back(Piece{count_, false, RecordCount(), 0, 0, 0, 0});
+  if (tail_ == chunkEnd_) {
+    std::unique_ptr<Record[]> chunk(new Record[kChunkRecords]);
+    tail_ = chunk.get();
+    chunkEnd_ = tail_ + kChunkRecords;
+    chunks_.push_back(std::move(chunk));
+  }
+  appendEnd_ = chunkEnd_;
 }
 
-const CorruptionLog::Run& CorruptionLog::RunOf(std::size_t index) const {
-  // The run whose first line is the last one at or before the index.
-  const auto after = std::upper_bound(runs_.begin(), runs_.end(), index,
-                                      [](std::size_t line, const Run& run) { return line < run.firstLine; });
-  return *(after - 1);
+void CorruptionLog::AppendProgression(std::uint32_t first, std::int64_t step, std::size_t count,
+                                      std::uint16_t oldValue, std::int32_t value) {
+  if (count == 0) return;
+  if (runs_.empty()) BeginRun({}, false);
+  if (!pieces_.empty()) {
+    const Piece& last = pieces_.back();
+    const auto lines = static_cast<std::int64_t>(count_ - last.firstLine);
+    if (last.progression && last.step == step && last.value == value &&
+        last.oldValue == oldValue && last.position + step * lines == first) {
+      count_ += count;
+      return;
+    }
+  }
+  pieces_.push_back(Piece{count_, true, RecordCount(), first, step, value, oldValue});
+  count_ += count;
+  appendEnd_ = tail_;  // the next record opens a new piece
 }
 
-void CorruptionLog::AppendLine(std::string& out, std::size_t index) const {
-  const Record& record = RecordAt(index);
-  const Run& run = RunOf(index);
+template <typename Visit>
+void CorruptionLog::ForEachLine(std::size_t first, std::size_t last, Visit visit) const {
+  if (first >= last) return;
+  const auto byFirstLine = [](std::size_t line, const auto& item) { return line < item.firstLine; };
+  auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), first, byFirstLine) - 1;
+  auto run = std::upper_bound(runs_.begin(), runs_.end(), first, byFirstLine) - 1;
+  std::size_t line = first;
+  while (line < last) {
+    const std::size_t pieceEnd = piece + 1 == pieces_.end() ? count_ : (piece + 1)->firstLine;
+    const std::size_t runEnd = run + 1 == runs_.end() ? count_ : (run + 1)->firstLine;
+    const std::size_t stop = std::min({last, pieceEnd, runEnd});
+    for (; line < stop; ++line) {
+      const std::size_t k = line - piece->firstLine;
+      if (piece->progression) {
+        const Record record{
+            static_cast<std::uint32_t>(piece->position + piece->step * static_cast<std::int64_t>(k)),
+            piece->value, piece->oldValue, 0};
+        visit(record, *run);
+      } else {
+        visit(RecordAt(piece->firstRecord + k), *run);
+      }
+    }
+    if (line == pieceEnd) ++piece;
+    if (line == runEnd) ++run;
+  }
+}
+
+void CorruptionLog::AppendLine(std::string& out, const Record& record, const Run& run) {
   out += kLineStart;
   if (record.flags & kTypedStart) {
     out += run.typedStartText;
@@ -82,46 +129,57 @@ void CorruptionLog::AppendLine(std::string& out, std::size_t index) const {
 std::string CorruptionLog::Line(std::size_t index) const {
   if (index >= count_) throw std::out_of_range("CorruptionLog::Line: no such line");
   std::string line;
-  AppendLine(line, index);
+  ForEachLine(index, index + 1,
+              [&](const Record& record, const Run& run) { AppendLine(line, record, run); });
   return line;
 }
 
 void CorruptionLog::WriteText(std::ostream& out) const {
   std::string block;
   block.reserve(kWriteBlock + maxLineLength_ + kLineEnd.size());
-  for (std::size_t index = 0; index < count_; ++index) {
-    AppendLine(block, index);
+  ForEachLine(0, count_, [&](const Record& record, const Run& run) {
+    AppendLine(block, record, run);
     block += kLineEnd;
     if (block.size() >= kWriteBlock) {
       out.write(block.data(), static_cast<std::streamsize>(block.size()));
       block.clear();
     }
-  }
+  });
   out.write(block.data(), static_cast<std::streamsize>(block.size()));
 }
 
 std::string CorruptionLog::Text() const {
   std::string text;
-  for (std::size_t index = 0; index < count_; ++index) {
-    AppendLine(text, index);
+  ForEachLine(0, count_, [&](const Record& record, const Run& run) {
+    AppendLine(text, record, run);
     text += kLineEnd;
-  }
+  });
   return text;
 }
 
-void CorruptionLog::TruncateTo(std::size_t count) {
-  count = std::min(count, count_);
-  count_ = count;
-
-  const std::size_t chunksInUse = (count + kChunkRecords - 1) / kChunkRecords;
+void CorruptionLog::SetRecordCount(std::size_t records) {
+  const std::size_t chunksInUse = (records + kChunkRecords - 1) / kChunkRecords;
   chunks_.resize(chunksInUse);
   if (chunksInUse == 0) {
     tail_ = chunkEnd_ = nullptr;
   } else {
     Record* last = chunks_.back().get();
     chunkEnd_ = last + kChunkRecords;
-    tail_ = last + (count - (chunksInUse - 1) * kChunkRecords);
+    tail_ = last + (records - (chunksInUse - 1) * kChunkRecords);
   }
+  appendEnd_ = pieces_.empty() || pieces_.back().progression ? tail_ : chunkEnd_;
+}
+
+void CorruptionLog::TruncateTo(std::size_t count) {
+  count = std::min(count, count_);
+  while (!pieces_.empty() && pieces_.back().firstLine >= count) pieces_.pop_back();
+  std::size_t records = 0;
+  if (!pieces_.empty()) {
+    const Piece& last = pieces_.back();
+    records = last.progression ? last.firstRecord : last.firstRecord + (count - last.firstLine);
+  }
+  count_ = count;
+  SetRecordCount(records);
 
   // A run left without a line goes, and the bound is worked out again from the runs that stay.
   while (!runs_.empty() && runs_.back().firstLine >= count) runs_.pop_back();
@@ -133,7 +191,8 @@ void CorruptionLog::TruncateTo(std::size_t count) {
 
 std::size_t CorruptionLog::MemoryBytes() const {
   std::size_t bytes = chunks_.size() * kChunkRecords * sizeof(Record) +
-                      chunks_.capacity() * sizeof(chunks_[0]) + runs_.capacity() * sizeof(Run);
+                      chunks_.capacity() * sizeof(chunks_[0]) + runs_.capacity() * sizeof(Run) +
+                      pieces_.capacity() * sizeof(Piece);
   for (const Run& run : runs_) bytes += run.typedStartText.capacity();
   return bytes;
 }

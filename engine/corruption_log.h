@@ -1,6 +1,8 @@
 #pragma once
-// The log of replacements, kept compact (12 bytes a replacement) and rendered to its text lines on
-// demand. Lines of all runs accumulate for the life of the process.
+// The log of replacements, kept compact and rendered to its text lines on demand: a replacement
+// takes one 12-byte record, and a stretch of replacements at evenly spaced positions with one
+// value (what a pass writing one value over every position makes) takes a single entry. Lines of
+// all runs accumulate for the life of the process.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,10 +33,15 @@ class CorruptionLog {
   void BeginRun(std::string typedStartText, bool longForm);
 
   void Append(std::uint32_t position, std::uint16_t oldValue, std::int32_t value, bool typedStart) {
-    if (tail_ == chunkEnd_) AddChunk();
+    if (tail_ == appendEnd_) MakeRoom();
     *tail_++ = Record{position, value, oldValue, typedStart ? kTypedStart : std::uint16_t{0}};
     ++count_;
   }
+
+  // Appends `count` lines at the positions first, first + step, ..., all with one old value and
+  // one replacement value.
+  void AppendProgression(std::uint32_t first, std::int64_t step, std::size_t count,
+                         std::uint16_t oldValue, std::int32_t value);
 
   [[nodiscard]] std::size_t LineCount() const { return count_; }
   // Line i (0-based) without its CR LF.
@@ -58,17 +65,35 @@ class CorruptionLog {
     std::string typedStartText;
     bool longForm;
   };
-  void AddChunk();
-  [[nodiscard]] const Run& RunOf(std::size_t index) const;
+  // Consecutive lines kept one way: records (firstRecord onward), or a progression.
+  struct Piece {
+    std::size_t firstLine;
+    bool progression;
+    std::size_t firstRecord;  // records
+    std::uint32_t position;   // progression: the first position, the step, the values
+    std::int64_t step;
+    std::int32_t value;
+    std::uint16_t oldValue;
+  };
+  // Visits lines first to last - 1 in order, giving each line's record and run.
+  template <typename Visit>
+  void ForEachLine(std::size_t first, std::size_t last, Visit visit) const;
+  void MakeRoom();
+  [[nodiscard]] std::size_t RecordCount() const;
   [[nodiscard]] const Record& RecordAt(std::size_t index) const {
     return chunks_[index / kChunkRecords][index % kChunkRecords];
   }
-  void AppendLine(std::string& out, std::size_t index) const;
+  static void AppendLine(std::string& out, const Record& record, const Run& run);
+  void SetRecordCount(std::size_t records);
 
   std::vector<std::unique_ptr<Record[]>> chunks_;
   std::vector<Run> runs_;
+  std::vector<Piece> pieces_;
   Record* tail_ = nullptr;
   Record* chunkEnd_ = nullptr;
+  // Where Append must stop and call MakeRoom: the chunk's end, or the tail itself while the last
+  // piece is a progression, so that the next record opens a new piece.
+  Record* appendEnd_ = nullptr;
   std::size_t count_ = 0;
   std::size_t maxLineLength_ = 0;
 };

@@ -3,6 +3,7 @@
 // gives (the reference pass); only the number of system calls differs.
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/conversions.h"
@@ -165,6 +166,13 @@ RunOutcome Pass::Walk() {
   const bool wholeStep = !plan_.randomPower && power >= 0 && power <= 0x1p40 &&
                          power == std::floor(power);
   const std::int64_t step = wholeStep ? static_cast<std::int64_t>(power) : 0;
+  // A pass that never looks at the file's bytes and writes every byte from its first position on
+  // need not read the file at all.
+  constexpr bool readsOldValues = Filter != SearchFilter::AllBytes ||
+                                  Mode == ReplacementMode::Increase ||
+                                  Mode == ReplacementMode::Decrease;
+  const bool writesEveryByte = wholeStep && (step == 1 || (Word && step == 2));
+  const bool readWindow = readsOldValues || !writesEveryByte;
 
   std::int64_t left = plan_.iterationCap;
   std::int64_t position = plan_.start;
@@ -178,7 +186,8 @@ RunOutcome Pass::Walk() {
     if (!window_.Holds(offset)) {
       if (auto flushed = window_.Flush(); !flushed) return Fail("write", position, flushed);
       safeLogLines_ = state_.log.LineCount();
-      if (auto moved = window_.MoveTo(offset); !moved) return Fail("read", position, moved);
+      if (auto moved = window_.MoveTo(offset, readWindow); !moved)
+        return Fail("read", position, moved);
     }
     std::uint8_t* buffer = window_.Data();
     const auto i = static_cast<std::size_t>(offset - window_.Base());
@@ -189,15 +198,42 @@ RunOutcome Pass::Walk() {
         n = std::min(n, (end - position) / step + 1);
         n = std::min(n, static_cast<std::int64_t>(window_.Span() - 1 - i) / step + 1);
       }
-      std::size_t firstWritten = SIZE_MAX, lastWritten = 0;
-      for (std::int64_t k = 0; k < n; ++k) {
-        const std::size_t at = i + static_cast<std::size_t>(k * step);
-        if (Visit<Word, Filter, Mode, Log>(v, buffer, at, position + k * step, false)) {
-          firstWritten = std::min(firstWritten, at);
-          lastWritten = at;
+      const std::size_t lastAt = i + static_cast<std::size_t>((n - 1) * step);
+      if constexpr (Filter == SearchFilter::AllBytes && Mode == ReplacementMode::SpecificValue) {
+        // One value over evenly spaced positions: a plain store loop, logged as one progression.
+        const std::int32_t value = Word ? ClampWord(v.specificValue) : ClampToByte(v.specificValue);
+        const auto low = static_cast<std::uint8_t>(value & 0xFF);
+        const auto high = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+        if (!Word && step == 1) {
+          std::memset(buffer + i, low, static_cast<std::size_t>(n));
+        } else {
+          for (std::int64_t k = 0; k < n; ++k) {
+            std::uint8_t* at = buffer + i + static_cast<std::size_t>(k * step);
+            at[0] = low;
+            if constexpr (Word) at[1] = high;
+          }
         }
+        if constexpr (Log)
+          state_.log.AppendProgression(static_cast<std::uint32_t>(position), step,
+                                       static_cast<std::size_t>(n), 0, value);
+        window_.MarkWritten(i, lastAt + (Word ? 1 : 0));
+      } else if constexpr (Filter == SearchFilter::AllBytes) {
+        for (std::int64_t k = 0; k < n; ++k)
+          Visit<Word, Filter, Mode, Log>(v, buffer, i + static_cast<std::size_t>(k * step),
+                                         position + k * step, false);
+        window_.MarkWritten(i, lastAt + (Word ? 1 : 0));
+      } else {
+        std::size_t firstWritten = SIZE_MAX, lastWritten = 0;
+        for (std::int64_t k = 0; k < n; ++k) {
+          const std::size_t at = i + static_cast<std::size_t>(k * step);
+          if (Visit<Word, Filter, Mode, Log>(v, buffer, at, position + k * step, false)) {
+            firstWritten = std::min(firstWritten, at);
+            lastWritten = at;
+          }
+        }
+        if (firstWritten != SIZE_MAX)
+          window_.MarkWritten(firstWritten, lastWritten + (Word ? 1 : 0));
       }
-      if (firstWritten != SIZE_MAX) window_.MarkWritten(firstWritten, lastWritten + (Word ? 1 : 0));
       last = position + (n - 1) * step;
       lastTyped = false;
       position = last + step;

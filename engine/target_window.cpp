@@ -41,12 +41,12 @@ AccessResult TargetWindow::Flush() {
   return {};
 }
 
-AccessResult TargetWindow::MoveTo(std::uint64_t offset) {
+AccessResult TargetWindow::MoveTo(std::uint64_t offset, bool read) {
   if (auto flushed = Flush(); !flushed) return flushed;
   loaded_ = false;
   base_ = offset;
   std::size_t got = 0;
-  while (got < buffer_.size()) {
+  while (read && got < buffer_.size()) {
     const ssize_t n = ::pread(fd_, buffer_.data() + got, buffer_.size() - got,
                               static_cast<off_t>(base_ + got));
     if (n < 0) {
@@ -56,7 +56,7 @@ AccessResult TargetWindow::MoveTo(std::uint64_t offset) {
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  std::memset(buffer_.data() + got, 0, buffer_.size() - got);
+  if (read) std::memset(buffer_.data() + got, 0, buffer_.size() - got);
   loaded_ = true;
   return {};
 }

@@ -25,8 +25,9 @@ class TargetWindow {
 
   // Moves the window so that it starts at the 0-based file offset; writes back the old window
   // first. Offsets base() to base() + span() - 1 can then be used, and one byte more for the high
-  // byte of a word.
-  AccessResult MoveTo(std::uint64_t offset);
+  // byte of a word. Without `read`, the file's bytes are not read in: for a pass that only writes,
+  // and writes every byte between the first and the last it writes.
+  AccessResult MoveTo(std::uint64_t offset, bool read = true);
   [[nodiscard]] bool Holds(std::uint64_t offset) const {
     return loaded_ && offset >= base_ && offset - base_ < windowBytes_;
   }

@@ -3,6 +3,7 @@
 // file, with the status line and message boxes recorded.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -67,15 +68,17 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Quarnel32::ResetState();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("quarnel-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::remove_all(folder_);
+    std::string pattern = (std::filesystem::temp_directory_path() / "quarnel-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
     std::filesystem::create_directories(folder_ / "Backup");
     Quarnel32::State().programFolder = folder_.string();
     Quarnel32::State().targetPath = (folder_ / "target.bin").string();
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
 
   void SetTarget(const Bytes& bytes) { WriteFile(Quarnel32::State().targetPath, bytes); }
   [[nodiscard]] Bytes Target() const { return ReadFile(Quarnel32::State().targetPath); }

@@ -64,6 +64,7 @@ TEST_F(BytePass, PowerStepsAndPositionTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.start) + ".." + c.end + " power " + c.power);
+    TearDown();
     SetUp();
     SetTarget(Bytes(40, 0));
     ASSERT_EQ(Run(c.start, c.end, c.power), RunOutcome::Completed);
@@ -71,7 +72,6 @@ TEST_F(BytePass, PowerStepsAndPositionTexts) {
     for (int p : c.written) expected[static_cast<std::size_t>(p - 1)] = 63;
     EXPECT_EQ(Target(), expected);
     EXPECT_EQ(recorders.statusWhenMessageShown.back(), c.lastStatus);
-    TearDown();
   }
 }
 
