@@ -208,5 +208,52 @@ TEST(CorruptionLog, HoldsAboutTwelveBytesARecord) {
   EXPECT_LT(perRecord, 12.5);
 }
 
+// A progression must read exactly as the same lines appended one by one, wherever it is cut.
+TEST(CorruptionLog, ProgressionsReadAsTheirLines) {
+  CorruptionLog log, oneByOne;
+  for (CorruptionLog* l : {&log, &oneByOne}) l->BeginRun("&H01", false);
+  log.Append(1, 0, 63, true);
+  oneByOne.Append(1, 0, 63, true);
+  log.AppendProgression(2, 3, 5, 0, 63);   // 2, 5, 8, 11, 14
+  log.AppendProgression(17, 3, 2, 0, 63);  // continues the same progression
+  log.AppendProgression(17, 0, 2, 0, -1);  // power 0: one position twice
+  for (std::uint32_t p = 2; p <= 20; p += 3) oneByOne.Append(p, 0, 63, false);
+  for (int k = 0; k < 2; ++k) oneByOne.Append(17, 0, -1, false);
+  for (CorruptionLog* l : {&log, &oneByOne}) l->BeginRun("&H4", true);
+  log.Append(4, 9, 7, true);
+  log.AppendProgression(0xFFFFFFF0, 8, 2, 3, 65535);
+  oneByOne.Append(4, 9, 7, true);
+  oneByOne.Append(0xFFFFFFF0, 3, 65535, false);
+  oneByOne.Append(0xFFFFFFF8, 3, 65535, false);
+
+  ASSERT_EQ(log.LineCount(), oneByOne.LineCount());
+  EXPECT_EQ(log.Text(), oneByOne.Text());
+  EXPECT_EQ(Streamed(log), oneByOne.Text());
+  for (std::size_t i = 0; i < log.LineCount(); ++i) EXPECT_EQ(log.Line(i), oneByOne.Line(i)) << i;
+  EXPECT_EQ(log.Line(0), "Replaced offset &H01 with 63");
+  EXPECT_EQ(log.Line(8), "Replaced offset &H11 with -1");
+  EXPECT_EQ(log.Line(12), "Replaced offset &HFFFFFFF8(3) with 65535");
+
+  for (std::size_t cut : {12u, 11u, 10u, 9u, 7u, 4u, 1u}) {
+    log.TruncateTo(cut);
+    oneByOne.TruncateTo(cut);
+    EXPECT_EQ(log.Text(), oneByOne.Text()) << cut;
+    log.Append(99, 0, 1, false);  // appending after a cut continues from there
+    oneByOne.Append(99, 0, 1, false);
+    EXPECT_EQ(log.Text(), oneByOne.Text()) << cut;
+    log.TruncateTo(cut);
+    oneByOne.TruncateTo(cut);
+  }
+}
+
+TEST(CorruptionLog, AProgressionOfMillionsOfLinesTakesOneEntry) {
+  CorruptionLog log;
+  log.BeginRun("&H1", false);
+  log.AppendProgression(1, 1, 64u << 20, 0, 63);
+  EXPECT_EQ(log.LineCount(), 64u << 20);
+  EXPECT_LT(log.MemoryBytes(), 4096u);
+  EXPECT_EQ(log.Line((64u << 20) - 1), "Replaced offset &H4000000 with 63");
+}
+
 }  // namespace
 }  // namespace Quarnel32
