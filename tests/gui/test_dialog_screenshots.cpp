@@ -1,0 +1,109 @@
+// The look of the slope, predefined values, help and about windows as drawn: grey faces and
+// white-on-black boxes at their fixed sizes. With QUARNEL_SCREENSHOT_DIR set, each picture is
+// also saved there (slope.png, predefined.png, help.png, about.png) for the documentation.
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include "dialogs/value_source_windows.h"
+#include "help/frmAbout.h"
+#include "help/frmHelp.h"
+#include "help/help_windows.h"
+#include "mainwin/look.h"
+#include "tests/gui/gui_test_support.h"
+
+namespace {
+
+QWidget* Control(QWidget& window, const char* name) {
+  auto* control = window.findChild<QWidget*>(QString::fromLatin1(name));
+  if (!control) qFatal("no control named %s", name);
+  return control;
+}
+
+// A point well inside a control, clear of its frame and of text at its left and top.
+QPoint InsideNearBottomRight(QWidget* control) {
+  return control->geometry().bottomRight() - QPoint(6, 6);
+}
+
+void SaveIfAsked(const QImage& picture, const char* fileName) {
+  const QString dir = qEnvironmentVariable("QUARNEL_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  QVERIFY(picture.save(QDir(dir).filePath(QString::fromLatin1(fileName))));
+}
+
+QImage Picture(QWidget& window) {
+  window.show();
+  QCoreApplication::processEvents();
+  return window.grab().toImage();
+}
+
+}  // namespace
+
+class TestDialogScreenshots : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void slopeWindow() {
+    FreshProcess fresh;
+    QWidget owner;
+    SlopeWindow slope(&owner);
+    frmSlopeSet& window = slope.Instance();
+    const QImage picture = Picture(window);
+    QCOMPARE(picture.size(), QSize(look::Twips(3150), look::Twips(2565)));
+    QCOMPARE(picture.pixelColor(2, 2), look::kFaceGrey);
+    QCOMPARE(picture.pixelColor(InsideNearBottomRight(Control(window, "txtSlopeStop"))),
+             QColor(Qt::black));
+    SaveIfAsked(picture, "slope.png");
+  }
+
+  void predefinedWindow() {
+    FreshProcess fresh;
+    QWidget owner;
+    PredefinedWindow predefined(&owner);
+    frmPredefined& window = predefined.Instance();
+    auto* add = static_cast<QLineEdit*>(Control(window, "txtAdd"));
+    for (const char* value : {"10", "20", "30"}) {
+      add->setText(value);
+      QTest::mouseClick(Control(window, "Command1"), Qt::LeftButton);
+    }
+    static_cast<QListWidget*>(Control(window, "Lst"))->setCurrentRow(1);
+    const QImage picture = Picture(window);
+    QCOMPARE(picture.size(), QSize(look::Twips(2655), look::Twips(5430)));
+    QCOMPARE(picture.pixelColor(2, 2), look::kFaceGrey);
+    QCOMPARE(picture.pixelColor(InsideNearBottomRight(Control(window, "Lst"))), QColor(Qt::black));
+    SaveIfAsked(picture, "predefined.png");
+  }
+
+  void helpWindow() {
+    QWidget owner;
+    ShowHelpWindow(&owner);
+    frmHelp& window = *OpenHelpWindow();
+    auto* list = static_cast<QListWidget*>(Control(window, "lstHelp"));
+    list->setCurrentRow(list->count() - 1);  // Starting Offset: two paragraphs
+    const QImage picture = Picture(window);
+    QCOMPARE(picture.size(), QSize(look::Twips(4575), look::Twips(2370)));
+    QCOMPARE(picture.pixelColor(2, 2), look::kFaceGrey);
+    QCOMPARE(picture.pixelColor(list->geometry().bottomLeft() + QPoint(6, -6)), QColor(Qt::black));
+    SaveIfAsked(picture, "help.png");
+    window.close();
+  }
+
+  void aboutWindow() {
+    QWidget owner;
+    ShowAboutWindow(&owner);
+    frmAbout& window = *OpenAboutWindow();
+    const QImage picture = Picture(window);
+    QCOMPARE(picture.size(), QSize(look::Twips(4680), look::Twips(3465)));
+    // The box covers the whole window; its first line is empty.
+    QCOMPARE(picture.pixelColor(5, 5), QColor(Qt::black));
+    SaveIfAsked(picture, "about.png");
+    window.close();
+  }
+};
+
+QTEST_MAIN(TestDialogScreenshots)
+#include "test_dialog_screenshots.moc"
