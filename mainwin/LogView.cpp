@@ -254,8 +254,7 @@ LogView::TextPos LogView::endOfLine(std::size_t index) const {
 LogView::TextPos LogView::posAt(QPoint viewportPos) const {
   const std::size_t count = lineCount();
   if (count == 0) return {};
-  const std::int64_t index =
-      verticalScrollBar()->value() + FloorDiv(viewportPos.y(), lineHeight_);
+  const std::int64_t index = verticalScrollBar()->value() + FloorDiv(viewportPos.y(), lineHeight_);
   // Above the first line is its start, below the last line is its end, as in a text box.
   if (index < 0) return TextPos{};
   if (static_cast<std::uint64_t>(index) >= count) return endOfLine(count - 1);
@@ -298,8 +297,8 @@ void LogView::updateScrollBars() {
 
   // No line is wider than its length in the widest characters; measuring every line would
   // defeat drawing only the lines in view.
-  const auto longest = static_cast<std::int64_t>(
-      std::min<std::size_t>(log_ ? log_->MaxLineLength() : 0, INT_MAX));
+  const auto longest =
+      static_cast<std::int64_t>(std::min<std::size_t>(log_ ? log_->MaxLineLength() : 0, INT_MAX));
   const std::int64_t contentWidth = longest == 0 ? 0 : 2 * kMargin + longest * charWidth_;
   QScrollBar* horizontal = horizontalScrollBar();
   horizontal->setRange(0, ClampToInt(contentWidth - viewport()->width()));

@@ -10,6 +10,7 @@
 #include <compare>
 #include <cstddef>
 
+class QPainter;
 class QTextLayout;
 
 namespace Quarnel32 {
@@ -22,7 +23,7 @@ class LogView : public QAbstractScrollArea {
  public:
   explicit LogView(QWidget* parent = nullptr);
 
-  // Shows the lines of log (not owned; nullptr shows nothing) from its first line, nothing selected.
+  // Shows the lines of log (not owned; nullptr shows nothing) from the first, nothing selected.
   void setLog(const Quarnel32::CorruptionLog* log);
   // Takes in the lines added or dropped since the last call and scrolls the newest lines into view.
   void refresh();
@@ -76,8 +77,8 @@ class LogView : public QAbstractScrollArea {
   int lineHeight_ = 1;
   int charWidth_ = 1;  // widest printable ASCII character: bounds the width of any log line
   int spaceWidth_ = 1;
-  TextPos anchor_;     // where the selection began
-  TextPos cursor_;     // where it ends; equal to anchor_ when nothing is selected
+  TextPos anchor_;  // where the selection began
+  TextPos cursor_;  // where it ends; equal to anchor_ when nothing is selected
   bool selecting_ = false;
   QPoint dragPos_;
   QBasicTimer autoScroll_;

@@ -1,6 +1,7 @@
 #pragma once
 // The look every window shares: geometry in twips, the grey face, white-on-black boxes, the fonts.
 
+#include <QApplication>
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -54,6 +55,16 @@ inline void TextColour(QWidget* w, const QColor& colour) {
   p.setColor(QPalette::WindowText, colour);
   p.setColor(QPalette::ButtonText, colour);
   w->setPalette(p);
+}
+
+// The grey face and the usual font for the whole program, so that message boxes and dialogs that
+// set no palette or font of their own share the look.
+inline void ApplyProgramLook() {
+  QPalette p = QApplication::palette();
+  p.setColor(QPalette::Window, kFaceGrey);
+  p.setColor(QPalette::Button, kFaceGrey);
+  QApplication::setPalette(p);
+  QApplication::setFont(Arial());
 }
 
 }  // namespace look

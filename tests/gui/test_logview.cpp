@@ -21,7 +21,7 @@ using Quarnel32::CorruptionLog;
 
 namespace {
 
-// One run of count lines for positions 1, 2, 3..., replaced with 63; the long form records old value 9.
+// One run of count lines for positions 1, 2, 3..., each replaced with 63 (old value 9).
 void AppendRun(CorruptionLog& log, std::size_t count, bool longForm = false,
                const std::string& typedStart = "&H1") {
   log.BeginRun(typedStart, longForm);
@@ -305,12 +305,11 @@ void TestLogView::dragBeyondTheEnds() {
   ShowWide(view);
   view.setLog(&log);
   view.refresh();
-  const QPoint beyond = upwards ? QPoint(RowEnd(view, 0).x(), -5)
-                                : QPoint(0, view.viewport()->height() - 1);
+  const QPoint beyond =
+      upwards ? QPoint(RowEnd(view, 0).x(), -5) : QPoint(0, view.viewport()->height() - 1);
   Drag(view, RowStart(view, 2), beyond);
-  const QString expected =
-      upwards ? Line(log, 0) + "\r\n" + Line(log, 1) + "\r\n"
-              : Line(log, 2) + "\r\n" + Line(log, 3) + "\r\n" + Line(log, 4);
+  const QString expected = upwards ? Line(log, 0) + "\r\n" + Line(log, 1) + "\r\n"
+                                   : Line(log, 2) + "\r\n" + Line(log, 3) + "\r\n" + Line(log, 4);
   QCOMPARE(view.selectedText(), expected);
 }
 

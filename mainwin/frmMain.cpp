@@ -1,0 +1,241 @@
+#include "mainwin/frmMain.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "engine/outlets.h"
+#include "engine/passes.h"
+#include "engine/quarnel32.h"
+#include "engine/slope.h"
+#include "help/help_windows.h"
+#include "help/program_icon.h"
+#include "mainwin/FrameBox.h"
+#include "mainwin/LogView.h"
+#include "mainwin/StatusLine.h"
+#include "mainwin/look.h"
+#include "target/frmLoad.h"
+#include "target/frmSaveText.h"
+#include "target/target_file.h"
+
+namespace {
+
+const QString kTitle = QStringLiteral("Quarnel v.3");
+
+// A fixed single border: title bar, system menu, minimise and close boxes, no maximise box.
+constexpr Qt::WindowFlags kWindowFlags =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+
+}  // namespace
+
+frmMain::frmMain(QWidget* parent)
+    : QMainWindow(parent, kWindowFlags), slope_(this), predefined_(this) {
+  setObjectName("frmMain");
+  setWindowTitle(kTitle);
+  setWindowIcon(ProgramIcon());
+  setFont(look::Arial());
+  look::GreyFace(this);
+
+  client_ = new QWidget(this);
+  client_->setObjectName("client");
+  setCentralWidget(client_);
+
+  createMenu();
+  createMainFrame();
+  createLogFrame();
+  createStatusLine();
+  setTabOrderOfControls();
+  connectHandlers();
+
+  // Nothing can be set or run until a file is loaded; the menu works from the start.
+  fraMain->setEnabled(false);
+  fraLog->setEnabled(false);
+  txtLog->setLog(&Quarnel32::State().log);
+
+  status_ = std::make_unique<StatusLine>(lblStatus, [this] { showLatestLog(); });
+  Quarnel32::SetStatusSink(status_.get());
+
+  // The window's size follows its client area, which only the log panel switch changes.
+  client_->installEventFilter(this);
+  client_->setFixedHeight(look::Twips(kClientHeight));
+  setClientWidth(kFullClientWidth);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+frmMain::~frmMain() {
+  if (&Quarnel32::Status() == status_.get()) Quarnel32::SetStatusSink(nullptr);
+}
+
+void frmMain::connectHandlers() {
+  connect(cmdErode, &QPushButton::clicked, this, &frmMain::erodeTarget);
+  connect(cmdRestore, &QPushButton::clicked, this, &frmMain::restoreTarget);
+  connect(cmdReErode, &QPushButton::clicked, this, &frmMain::reErodeTarget);
+  connect(cmdSaveLog, &QPushButton::clicked, this, &frmMain::saveLog);
+  connect(chkLog, &QCheckBox::clicked, this, &frmMain::switchLogPanel);
+  connect(optLong, &QRadioButton::clicked, this, &frmMain::adjustPowerForWords);
+  for (QRadioButton* option :
+       {optSpecificByte, optRandom, optIncrease, optDecrease, optSlope, optPredefined}) {
+    connect(option, &QRadioButton::clicked, this, [this, option] { switchValueDialogs(option); });
+  }
+  connect(mnuFile_Load, &QAction::triggered, this, &frmMain::openLoadDialog);
+  connect(mnuFile_Exit, &QAction::triggered, this, &frmMain::exitProgram);
+  connect(mnuHelp_Help, &QAction::triggered, this, [this] { ShowHelpWindow(this); });
+  connect(mnuHelp_About, &QAction::triggered, this, [this] { ShowAboutWindow(this); });
+}
+
+Quarnel32::RunSettings frmMain::ReadRunSettings() const {
+  Quarnel32::RunSettings s;
+  s.txtStart = txtStart->text().toStdString();
+  s.txtEnd = txtEnd->text().toStdString();
+  s.optSetPower = optSetPower->isChecked();
+  s.txtPower = txtPower->text().toStdString();
+  s.optRanPower = optRanPower->isChecked();
+  s.optAllBytes = optAllBytes->isChecked();
+  s.optSrchSpcfc = optSrchSpcfc->isChecked();
+  s.txtSpecific = txtSpecific->text().toStdString();
+  s.optRange = optRange->isChecked();
+  s.txtRangeFrom = txtRangeFrom->text().toStdString();
+  s.txtRangeTo = txtRangeTo->text().toStdString();
+  s.optSpecificByte = optSpecificByte->isChecked();
+  s.txtRVal = txtRVal->text().toStdString();
+  s.optRandom = optRandom->isChecked();
+  s.optIncrease = optIncrease->isChecked();
+  s.optDecrease = optDecrease->isChecked();
+  s.Text2 = Text2->text().toStdString();
+  s.optSlope = optSlope->isChecked();
+  s.optPredefined = optPredefined->isChecked();
+  s.optByte = optByte->isChecked();
+  s.optLong = optLong->isChecked();
+  s.chkBackup = chkBackup->isChecked();
+  s.chkLog = chkLog->isChecked();
+  return s;
+}
+
+void frmMain::QuarnelByte() {
+  const Quarnel32::RunSettings settings = ReadRunSettings();
+  Quarnel32::QuarnelByte({settings, slope_, predefined_});
+  showLatestLog();
+}
+
+void frmMain::QuarnelLong() {
+  const Quarnel32::RunSettings settings = ReadRunSettings();
+  Quarnel32::QuarnelLong({settings, slope_, predefined_});
+  showLatestLog();
+}
+
+void frmMain::DoSlopeNumber() { Quarnel32::DoSlopeNumber(slope_); }
+
+std::string frmMain::getPreValue() { return Quarnel32::getPreValue(predefined_); }
+
+bool frmMain::LoadTargetFile(const std::string& path) {
+  const target::LoadReport report = target::LoadTarget(path);
+  if (!report.loaded) {
+    Quarnel32::ShowError(report.error);
+    return false;
+  }
+  const QString shownPath = QString::fromStdString(path);
+  setWindowTitle(kTitle + " - " + shownPath);
+  fraMain->setEnabled(true);
+  fraLog->setEnabled(true);
+  lblFileName->setText(shownPath);
+  lblByteSize->setText(QString::number(report.length));
+  lblHexSize->setText(QString::number(report.length, 16).toUpper());
+  Quarnel32::SetStatus("Ready...");
+  if (!report.workingCopyTaken) Quarnel32::ShowError(report.workingCopyError);
+  return true;
+}
+
+void frmMain::erodeTarget() {
+  const Quarnel32::RunSettings settings = ReadRunSettings();
+  Quarnel32::Erode({settings, slope_, predefined_});
+  showLatestLog();
+}
+
+void frmMain::restoreTarget() {
+  const target::RestoreReport report = target::RestoreTarget();
+  if (report.restored) {
+    Quarnel32::SetStatus("File Restored");
+  } else {
+    Quarnel32::ShowError(report.error);
+  }
+}
+
+// Erodes only a target that was put back whole: a refused restore leaves everything as it was.
+void frmMain::reErodeTarget() {
+  const target::RestoreReport report = target::RestoreTarget();
+  if (!report.restored) {
+    Quarnel32::ShowError(report.error);
+    return;
+  }
+  erodeTarget();
+}
+
+// Shown window-modal with open(), not exec(): exec() deletes a dialog that deletes itself on
+// close once its loop ends, even when Save or Cancel only hid it, and this one must come back
+// as it was left.
+void frmMain::saveLog() {
+  if (!saveDialog_) saveDialog_ = new frmSaveText(this);
+  saveDialog_->open();
+}
+
+void frmMain::openLoadDialog() {
+  if (!loadDialog_) {
+    loadDialog_ = new frmLoad([this](const std::string& path) { return LoadTargetFile(path); }, this);
+  }
+  loadDialog_->exec();
+}
+
+// The log panel is never moved: a narrow client area clips it, and its text stays.
+void frmMain::switchLogPanel() {
+  const bool inView = chkLog->isChecked();
+  txtLog->setEnabled(inView);
+  cmdSaveLog->setEnabled(inView);
+  setClientWidth(inView ? kFullClientWidth : kNarrowClientWidth);
+}
+
+void frmMain::setClientWidth(int twips) { client_->setFixedWidth(look::Twips(twips)); }
+
+void frmMain::fitStatusLine() { lblStatus->resize(client_->width(), lblStatus->height()); }
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == client_ && event->type() == QEvent::Resize) fitStatusLine();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::adjustPowerForWords() {
+  if (txtPower->text() == QLatin1String("1")) txtPower->setText("2");
+}
+
+void frmMain::switchValueDialogs(const QRadioButton* clicked) {
+  if (clicked == optSlope) {
+    if (optSlope->isChecked()) {
+      slope_.Show();
+    } else {
+      slope_.Hide();
+    }
+    predefined_.Hide();
+  } else if (clicked == optPredefined) {
+    predefined_.Show();
+    slope_.Hide();
+  } else {
+    slope_.Hide();
+    predefined_.Hide();
+  }
+}
+
+void frmMain::showLatestLog() { txtLog->refresh(); }
+
+// Leaves the event loop at once. Newer Qt versions make quit() first ask every window to close,
+// and the value dialogs refuse a close (they only hide), which would keep the program running.
+void frmMain::exitProgram() { QCoreApplication::exit(0); }
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  event->accept();
+  exitProgram();
+}

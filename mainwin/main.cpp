@@ -1,0 +1,31 @@
+// Quarnel: starts the main window with every setting at its initial value.
+
+#include <QApplication>
+
+#include "engine/outlets.h"
+#include "engine/quarnel32.h"
+#include "mainwin/MessageBoxSink.h"
+#include "mainwin/frmMain.h"
+#include "mainwin/look.h"
+#include "target/target_file.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QCoreApplication::setApplicationName("Quarnel");
+  look::ApplyProgramLook();
+
+  Quarnel32::State().programFolder =
+      target::ResolveProgramFolder(QCoreApplication::applicationDirPath().toStdString());
+
+  MessageBoxSink messages;
+  Quarnel32::SetMessageSink(&messages);
+
+  int result = 0;
+  {
+    frmMain window;
+    window.show();
+    result = QApplication::exec();
+  }
+  Quarnel32::SetMessageSink(nullptr);
+  return result;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The target file and its working copy: loading a file as the target, putting it back from the
+// working copy, and writing the log to a text file. Every file is written whole or not at all.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/corruption_log.h"
+
+namespace target {
+
+struct LoadReport {
+  bool loaded = false;       // false: nothing changed (target path, working copy untouched)
+  std::string error;         // when !loaded: the message box text
+  std::uint64_t length = 0;  // the target's length in bytes
+  bool workingCopyTaken = false;
+  std::string workingCopyError;  // when loaded && !workingCopyTaken: the message box text
+};
+
+// Checks that path opens for reading and writing and measures it; then makes it the target path,
+// sets the predefined cursor to 1 and takes the working copy.
+LoadReport LoadTarget(const std::string& path);
+
+struct RestoreReport {
+  bool restored = false;
+  std::string error;  // when !restored: the message box text; the target was not changed
+};
+
+// Copies the working copy back over the target, whole or not at all. Refuses, changing nothing,
+// when no working copy was taken for the current target or the working copy has changed since.
+RestoreReport RestoreTarget();
+
+// The program folder, a separator and "quarnel.dat".
+[[nodiscard]] std::string WorkingCopyPath();
+
+// Writes the log's text and one more CR LF to path, whole or not at all. Gives false, with the
+// message box text in error, when the file cannot be written.
+bool WriteTextFile(const Quarnel32::CorruptionLog& log, const std::string& path,
+                   std::string& error);
+
+// The program folder: exeDir when files can be written in it, else the per-user application data
+// folder (created, with its Backup folder, when needed).
+std::string ResolveProgramFolder(const std::string& exeDir);
+
+}  // namespace target

@@ -1,0 +1,501 @@
+// The target file and its working copy: loading, restoring, refusing to restore from a working
+// copy that is not this target's, writing the log to a text file, and where the program folder is.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QtTest>
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "engine/quarnel32.h"
+#include "target/file_fingerprint.h"
+#include "target/target_file.h"
+#include "tests/gui/gui_test_support.h"
+
+using Quarnel32::State;
+
+namespace {
+
+QByteArray RandomBytes(qsizetype size, quint32 seed) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  QRandomGenerator generator(seed);
+  for (char& byte : bytes) byte = static_cast<char>(generator.bounded(256));
+  return bytes;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
+  return file.readAll();
+}
+
+std::string Std(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
+QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+QString WorkingCopy() { return Q(target::WorkingCopyPath()); }
+
+}  // namespace
+
+class TestTargetFile : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+  void init() { fresh_ = std::make_unique<FreshProcess>(); }
+  void cleanup() { fresh_.reset(); }
+
+  void workingCopyLiesInTheProgramFolder();
+  void loadMakesTheTargetAndTakesTheWorkingCopy_data();
+  void loadMakesTheTargetAndTakesTheWorkingCopy();
+  void fileThatCannotBeOpenedIsNotLoaded_data();
+  void fileThatCannotBeOpenedIsNotLoaded();
+  void workingCopyFailureStillLoadsButSaysRestoreIsUnavailable();
+  void failedWorkingCopyLeavesTheEarlierCopyUnusable_data();
+  void failedWorkingCopyLeavesTheEarlierCopyUnusable();
+  void restoreBringsTheLoadedBytesBack();
+  void restoreKeepsTheTargetsPermissions();
+  void restoreAfterASecondLoadRestoresTheSecondFileOnly();
+  void restoreRefusesAWorkingCopyThatIsNotThisTargets_data();
+  void restoreRefusesAWorkingCopyThatIsNotThisTargets();
+  void restoreThatCannotWriteTheTargetChangesNothing();
+  void writeTextFileWritesTheLogAndOneMoreLineEnd_data();
+  void writeTextFileWritesTheLogAndOneMoreLineEnd();
+  void writeTextFileStreamsALongLogExactly();
+  void writeTextFileReplacesAnExistingFile();
+  void writeTextFileThatFailsReportsAndWritesNothing_data();
+  void writeTextFileThatFailsReportsAndWritesNothing();
+  void programFolderIsTheExecutablesFolderWhenWritable();
+  void programFolderFallsBackToThePerUserFolder_data();
+  void programFolderFallsBackToThePerUserFolder();
+  void fingerprintSeesEveryByteAndNotTheBlocks();
+
+ private:
+  // A target file in a folder of its own, so that tests can see what else appears beside it.
+  QString makeTarget(const QString& name, const QByteArray& bytes) {
+    QDir(fresh_->programFolder()).mkpath("targets");
+    const QString path = fresh_->path("targets/" + name);
+    WriteFile(path, bytes);
+    return path;
+  }
+  // Loads path and checks that it loaded with its working copy.
+  void loadGood(const QString& path) {
+    const target::LoadReport report = target::LoadTarget(Std(path));
+    QVERIFY2(report.loaded, report.error.c_str());
+    QVERIFY2(report.workingCopyTaken, report.workingCopyError.c_str());
+  }
+
+  std::unique_ptr<FreshProcess> fresh_;
+};
+
+void TestTargetFile::workingCopyLiesInTheProgramFolder() {
+  QCOMPARE(WorkingCopy(), Native(fresh_->path("quarnel.dat")));
+  State().programFolder = "elsewhere";
+  QCOMPARE(target::WorkingCopyPath(),
+           std::string("elsewhere") + Quarnel32::kPathSeparator + "quarnel.dat");
+}
+
+void TestTargetFile::loadMakesTheTargetAndTakesTheWorkingCopy_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::newRow("empty file") << QByteArray();
+  QTest::newRow("4096 bytes") << RandomBytes(4096, 1);
+  // Crosses the copy's block boundary, with a tail shorter than a hash word.
+  QTest::newRow("a block and three bytes") << RandomBytes((1 << 20) + 3, 2);
+  QTest::newRow("three blocks and a half") << RandomBytes((7 << 20) / 2, 3);
+}
+
+void TestTargetFile::loadMakesTheTargetAndTakesTheWorkingCopy() {
+  QFETCH(QByteArray, bytes);
+  const QString path = makeTarget("game.bin", bytes);
+  WriteFile(fresh_->path("quarnel.dat"), "an earlier target's copy");
+  State().predefinedCursor = 7;
+
+  const target::LoadReport report = target::LoadTarget(Std(path));
+
+  QVERIFY2(report.loaded, report.error.c_str());
+  QCOMPARE(report.length, static_cast<std::uint64_t>(bytes.size()));
+  QVERIFY2(report.workingCopyTaken, report.workingCopyError.c_str());
+  QVERIFY(report.workingCopyError.empty());
+  QCOMPARE(Q(State().targetPath), Native(path));
+  QCOMPARE(State().predefinedCursor, 1);
+  QCOMPARE(ReadFile(WorkingCopy()), bytes);
+  QCOMPARE(ReadFile(path), bytes);
+  // Nothing but the working copy and the Backup folder is left in the program folder.
+  QCOMPARE(QDir(fresh_->programFolder())
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+           QStringList({"Backup", "quarnel.dat", "targets"}));
+}
+
+void TestTargetFile::fileThatCannotBeOpenedIsNotLoaded_data() {
+  QTest::addColumn<QString>("name");  // under the test's targets folder; empty: the empty path
+  QTest::newRow("missing file") << "missing.bin";
+  QTest::newRow("a folder") << "folder";
+  QTest::newRow("beneath a plain file") << "first.bin/child.bin";
+  QTest::newRow("empty path") << QString();
+}
+
+void TestTargetFile::fileThatCannotBeOpenedIsNotLoaded() {
+  QFETCH(QString, name);
+  const QByteArray firstBytes = RandomBytes(100, 4);
+  const QString first = makeTarget("first.bin", firstBytes);
+  QDir(fresh_->path("targets")).mkdir("folder");
+  loadGood(first);
+  State().predefinedCursor = 5;
+  const QString path = name.isEmpty() ? QString() : fresh_->path("targets/" + name);
+
+  const target::LoadReport report = target::LoadTarget(Std(path));
+
+  QVERIFY(!report.loaded);
+  QVERIFY(!report.workingCopyTaken);
+  QVERIFY2(Q(report.error).contains("Nothing was changed."), report.error.c_str());
+  if (!path.isEmpty()) {
+    QVERIFY2(Q(report.error).contains(Native(path)), report.error.c_str());
+    // The system's reason follows the name.
+    QVERIFY2(Q(report.error).section('\n', 1, 1).size() > 1, report.error.c_str());
+  }
+  QCOMPARE(Q(State().targetPath), Native(first));
+  QCOMPARE(State().predefinedCursor, 5);
+  QCOMPARE(ReadFile(WorkingCopy()), firstBytes);
+  QCOMPARE(QFileInfo::exists(fresh_->path("targets/missing.bin")), false);
+  QVERIFY(QFileInfo(fresh_->path("targets/folder")).isDir());
+  // The earlier target can still be restored.
+  WriteFile(first, "corrupted");
+  QVERIFY(target::RestoreTarget().restored);
+  QCOMPARE(ReadFile(first), firstBytes);
+}
+
+void TestTargetFile::workingCopyFailureStillLoadsButSaysRestoreIsUnavailable() {
+  const QByteArray bytes = RandomBytes(300, 5);
+  const QString path = makeTarget("game.bin", bytes);
+  // A program folder beneath a plain file cannot hold a working copy, whoever runs the test.
+  State().programFolder = Std(path + "/program");
+
+  const target::LoadReport report = target::LoadTarget(Std(path));
+
+  QVERIFY2(report.loaded, report.error.c_str());
+  QCOMPARE(report.length, std::uint64_t{300});
+  QVERIFY(!report.workingCopyTaken);
+  const QString text = Q(report.workingCopyError);
+  QVERIFY2(text.contains("Restore and Re-Erode will not be available for this file."),
+           qPrintable(text));
+  QVERIFY2(text.contains(Native(path)), qPrintable(text));
+  QVERIFY2(text.contains(WorkingCopy()), qPrintable(text));
+  QCOMPARE(Q(State().targetPath), Native(path));
+  QCOMPARE(State().predefinedCursor, 1);
+
+  WriteFile(path, "corrupted");
+  const target::RestoreReport restore = target::RestoreTarget();
+  QVERIFY(!restore.restored);
+  QVERIFY2(Q(restore.error).contains("Nothing was changed."), restore.error.c_str());
+  QCOMPARE(ReadFile(path), QByteArray("corrupted"));
+}
+
+void TestTargetFile::failedWorkingCopyLeavesTheEarlierCopyUnusable_data() {
+  QTest::addColumn<bool>("sameFile");
+  QTest::newRow("another file loaded") << false;
+  QTest::newRow("the same file loaded again") << true;
+}
+
+void TestTargetFile::failedWorkingCopyLeavesTheEarlierCopyUnusable() {
+  QFETCH(bool, sameFile);
+  const QByteArray firstBytes = RandomBytes(64, 6);
+  const QString first = makeTarget("first.bin", firstBytes);
+  const QString second = sameFile ? first : makeTarget("second.bin", RandomBytes(64, 7));
+  loadGood(first);
+  const std::string programFolder = State().programFolder;
+  State().programFolder = Std(first + "/program");
+  QVERIFY(!target::LoadTarget(Std(second)).workingCopyTaken);
+  // The program folder is reachable again, but its working copy holds what the first load took.
+  State().programFolder = programFolder;
+  QCOMPARE(ReadFile(WorkingCopy()), firstBytes);
+  WriteFile(second, "corrupted");
+
+  const target::RestoreReport restore = target::RestoreTarget();
+
+  QVERIFY(!restore.restored);
+  QVERIFY2(Q(restore.error).contains(Native(second)), restore.error.c_str());
+  QCOMPARE(ReadFile(second), QByteArray("corrupted"));
+}
+
+void TestTargetFile::restoreBringsTheLoadedBytesBack() {
+  const QByteArray bytes = RandomBytes((1 << 20) + 17, 8);
+  const QString path = makeTarget("game.bin", bytes);
+  loadGood(path);
+  const struct {
+    const char* what;
+    QByteArray corrupted;
+  } runs[] = {
+      {"bytes changed", QByteArray(bytes).replace(10, 5, "XXXXX")},
+      {"file grown", bytes + "more"},
+      {"file cut short", bytes.left(1000)},
+      {"file emptied", QByteArray()},
+  };
+  for (const auto& run : runs) {
+    WriteFile(path, run.corrupted);
+    const target::RestoreReport report = target::RestoreTarget();
+    QVERIFY2(report.restored, (std::string(run.what) + ": " + report.error).c_str());
+    QVERIFY2(ReadFile(path) == bytes, run.what);
+  }
+  // Restoring a target that already equals its copy changes nothing either.
+  QVERIFY(target::RestoreTarget().restored);
+  QCOMPARE(ReadFile(path), bytes);
+  QCOMPARE(ReadFile(WorkingCopy()), bytes);
+  QCOMPARE(Q(State().targetPath), Native(path));
+  QCOMPARE(QDir(fresh_->path("targets"))
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+           QStringList({"game.bin"}));
+}
+
+void TestTargetFile::restoreKeepsTheTargetsPermissions() {
+  const QString path = makeTarget("game.bin", RandomBytes(50, 9));
+  loadGood(path);
+  const QFileDevice::Permissions permissions =
+      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+  QVERIFY(QFile::setPermissions(path, permissions));
+  WriteFile(path, "corrupted");
+  QVERIFY(target::RestoreTarget().restored);
+  QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+           permissions);
+}
+
+void TestTargetFile::restoreAfterASecondLoadRestoresTheSecondFileOnly() {
+  const QString first = makeTarget("first.bin", RandomBytes(80, 10));
+  const QByteArray secondBytes = RandomBytes(90, 11);
+  const QString second = makeTarget("second.bin", secondBytes);
+  loadGood(first);
+  loadGood(second);
+  WriteFile(first, "first corrupted");
+  WriteFile(second, "second corrupted");
+
+  QVERIFY(target::RestoreTarget().restored);
+
+  QCOMPARE(ReadFile(second), secondBytes);
+  QCOMPARE(ReadFile(first), QByteArray("first corrupted"));
+}
+
+void TestTargetFile::restoreRefusesAWorkingCopyThatIsNotThisTargets_data() {
+  QTest::addColumn<QString>("change");
+  QTest::newRow("another copy of the program loaded a file of another length") << "other length";
+  QTest::newRow("another copy of the program loaded a file of the same length") << "same length";
+  QTest::newRow("one byte of the working copy edited at its end") << "last byte";
+  QTest::newRow("working copy deleted") << "deleted";
+  QTest::newRow("working copy replaced by a folder") << "folder";
+  QTest::newRow("program folder moved elsewhere") << "program folder";
+  QTest::newRow("target path set without loading") << "unloaded target";
+}
+
+void TestTargetFile::restoreRefusesAWorkingCopyThatIsNotThisTargets() {
+  QFETCH(QString, change);
+  const QByteArray bytes = RandomBytes((1 << 20) + 5, 12);
+  const QString path = makeTarget("game.bin", bytes);
+  loadGood(path);
+  const QString copy = WorkingCopy();
+  if (change == "other length") {
+    WriteFile(copy, RandomBytes(1000, 13));
+  } else if (change == "same length") {
+    WriteFile(copy, RandomBytes(bytes.size(), 14));
+  } else if (change == "last byte") {
+    QByteArray edited = bytes;
+    edited[edited.size() - 1] = static_cast<char>(edited.back() ^ 1);
+    WriteFile(copy, edited);
+  } else if (change == "deleted") {
+    QVERIFY(QFile::remove(copy));
+  } else if (change == "folder") {
+    QVERIFY(QFile::remove(copy));
+    QVERIFY(QDir().mkdir(copy));
+  } else if (change == "program folder") {
+    QDir(fresh_->programFolder()).mkdir("other");
+    State().programFolder = Std(fresh_->path("other"));
+    WriteFile(WorkingCopy(), bytes);
+  } else if (change == "unloaded target") {
+    const QString other = makeTarget("other.bin", bytes);
+    State().targetPath = Std(other);
+  }
+  const QString restored = Q(State().targetPath);
+  const QByteArray corrupted = "corrupted";
+  WriteFile(restored, corrupted);
+
+  const target::RestoreReport report = target::RestoreTarget();
+
+  QVERIFY(!report.restored);
+  QVERIFY2(Q(report.error).contains(Native(restored)), report.error.c_str());
+  QVERIFY2(Q(report.error).contains("Nothing was changed."), report.error.c_str());
+  QCOMPARE(ReadFile(restored), corrupted);
+  // No half-written file is left beside the target.
+  QCOMPARE(QDir(fresh_->path("targets")).entryList(QDir::Files | QDir::Hidden).size(),
+           change == "unloaded target" ? 2 : 1);
+}
+
+void TestTargetFile::restoreThatCannotWriteTheTargetChangesNothing() {
+  const QByteArray bytes = RandomBytes(500, 15);
+  const QString path = makeTarget("game.bin", bytes);
+  loadGood(path);
+  // The target's name now belongs to a folder holding a file: no copy may replace it.
+  QVERIFY(QFile::remove(path));
+  QVERIFY(QDir().mkdir(path));
+  WriteFile(path + "/inside.txt", "kept");
+
+  const target::RestoreReport report = target::RestoreTarget();
+
+  QVERIFY(!report.restored);
+  QVERIFY2(Q(report.error).contains(Native(path)), report.error.c_str());
+  QVERIFY2(Q(report.error).contains("Nothing was changed."), report.error.c_str());
+  QCOMPARE(ReadFile(path + "/inside.txt"), QByteArray("kept"));
+  QCOMPARE(ReadFile(WorkingCopy()), bytes);
+}
+
+void TestTargetFile::writeTextFileWritesTheLogAndOneMoreLineEnd_data() {
+  QTest::addColumn<int>("lines");
+  QTest::newRow("empty log") << 0;
+  QTest::newRow("one line") << 1;
+  QTest::newRow("two lines") << 2;
+}
+
+void TestTargetFile::writeTextFileWritesTheLogAndOneMoreLineEnd() {
+  QFETCH(int, lines);
+  Quarnel32::CorruptionLog& log = State().log;
+  log.BeginRun("&H1A", false);
+  for (int i = 0; i < lines; ++i) log.Append(0x1A + i, 0, 63 + i, i == 0);
+  QByteArray expected;
+  for (int i = 0; i < lines; ++i) {
+    const std::string line = log.Line(i);
+    QVERIFY2(QByteArray::fromStdString(line).startsWith("Replaced offset &H"), line.c_str());
+    expected += QByteArray::fromStdString(line) + "\r\n";
+  }
+  expected += "\r\n";
+  const QString path = fresh_->path("log.txt");
+  std::string error;
+
+  QVERIFY2(target::WriteTextFile(log, Std(path), error), error.c_str());
+
+  QCOMPARE(ReadFile(path), expected);
+  QVERIFY(error.empty());
+}
+
+void TestTargetFile::writeTextFileStreamsALongLogExactly() {
+  Quarnel32::CorruptionLog& log = State().log;
+  log.BeginRun("&H10", true);
+  QRandomGenerator generator(16);
+  for (std::uint32_t position = 0x10; position < 0x10 + 200'000; ++position)
+    log.Append(position, static_cast<std::uint16_t>(generator.bounded(256)),
+               static_cast<std::int32_t>(generator.bounded(256)), position == 0x10);
+  log.BeginRun("&H1", false);
+  log.AppendProgression(1, 3, 100'000, 0, 255);
+  const QString path = fresh_->path("long.txt");
+  std::string error;
+
+  QVERIFY2(target::WriteTextFile(log, Std(path), error), error.c_str());
+
+  QCOMPARE(ReadFile(path), QByteArray::fromStdString(log.Text()) + "\r\n");
+}
+
+void TestTargetFile::writeTextFileReplacesAnExistingFile() {
+  const QString path = fresh_->path("log.txt");
+  WriteFile(path, QByteArray(10'000, 'x'));
+  Quarnel32::CorruptionLog& log = State().log;
+  log.BeginRun("&H1", false);
+  log.Append(1, 0, 7, true);
+  std::string error;
+
+  QVERIFY2(target::WriteTextFile(log, Std(path), error), error.c_str());
+  QCOMPARE(ReadFile(path), QByteArray::fromStdString(log.Line(0)) + "\r\n\r\n");
+  log.Clear();
+  QVERIFY2(target::WriteTextFile(log, Std(path), error), error.c_str());
+  QCOMPARE(ReadFile(path), QByteArray("\r\n"));
+}
+
+void TestTargetFile::writeTextFileThatFailsReportsAndWritesNothing_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("beneath a plain file") << "plain.txt/log.txt";
+  QTest::newRow("in a missing folder") << "missing/log.txt";
+  QTest::newRow("the name of a folder") << "Backup";
+}
+
+void TestTargetFile::writeTextFileThatFailsReportsAndWritesNothing() {
+  QFETCH(QString, name);
+  WriteFile(fresh_->path("plain.txt"), "plain");
+  State().log.BeginRun("&H1", false);
+  State().log.Append(1, 0, 7, true);
+  const QStringList before = QDir(fresh_->programFolder())
+                                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  const QString path = fresh_->path(name);
+  std::string error;
+
+  QVERIFY(!target::WriteTextFile(State().log, Std(path), error));
+
+  QVERIFY2(Q(error).contains(Native(path)), error.c_str());
+  QVERIFY2(Q(error).section('\n', 1, 1).size() > 1, error.c_str());
+  QCOMPARE(QDir(fresh_->programFolder())
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+           before);
+  QCOMPARE(ReadFile(fresh_->path("plain.txt")), QByteArray("plain"));
+  QVERIFY(QDir(fresh_->path("Backup")).isEmpty());
+}
+
+void TestTargetFile::programFolderIsTheExecutablesFolderWhenWritable() {
+  const std::string folder = Std(fresh_->programFolder());
+  QCOMPARE(target::ResolveProgramFolder(folder), folder);
+  // Finding out leaves nothing behind.
+  QCOMPARE(QDir(fresh_->programFolder())
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+           QStringList({"Backup"}));
+}
+
+void TestTargetFile::programFolderFallsBackToThePerUserFolder_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("beneath a plain file") << "plain.bin/bin";
+  QTest::newRow("a plain file") << "plain.bin";
+}
+
+void TestTargetFile::programFolderFallsBackToThePerUserFolder() {
+  QFETCH(QString, name);
+  WriteFile(fresh_->path("plain.bin"), "plain");
+  const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+  QVERIFY(!perUser.isEmpty());
+  QDir(perUser).removeRecursively();
+
+  const std::string folder = target::ResolveProgramFolder(Std(fresh_->path(name)));
+
+  QCOMPARE(Q(folder), Native(perUser));
+  QVERIFY(QFileInfo(perUser).isDir());
+  QVERIFY(QFileInfo(perUser + "/Backup").isDir());
+  QDir(perUser).removeRecursively();
+}
+
+void TestTargetFile::fingerprintSeesEveryByteAndNotTheBlocks() {
+  const QByteArray bytes = RandomBytes(1000, 17);
+  const auto print = [](const QByteArray& data, qsizetype block) {
+    target::Fingerprint fingerprint;
+    for (qsizetype at = 0; at < data.size(); at += block)
+      fingerprint.Add(data.constData() + at,
+                      static_cast<std::size_t>(std::min(block, data.size() - at)));
+    return fingerprint;
+  };
+  const target::Fingerprint whole = print(bytes, bytes.size());
+  QCOMPARE(whole.Length(), std::uint64_t{1000});
+  for (const qsizetype block : {1, 3, 7, 8, 13, 64, 999})
+    QVERIFY2(print(bytes, block) == whole, qPrintable(QString::number(block)));
+  for (const qsizetype at : {0, 1, 7, 8, 500, 991, 992, 999}) {
+    for (const int bit : {0, 7}) {
+      QByteArray changed = bytes;
+      changed[at] = static_cast<char>(changed[at] ^ (1 << bit));
+      QVERIFY2(!(print(changed, 64) == whole),
+               qPrintable(QString("byte %1 bit %2").arg(at).arg(bit)));
+    }
+  }
+  // Same bytes with one more zero byte: a different length, and a different hash too.
+  QVERIFY(print(bytes + QByteArray(1, '\0'), 64).Hash() != whole.Hash());
+}
+
+QTEST_MAIN(TestTargetFile)
+#include "test_target_file.moc"
