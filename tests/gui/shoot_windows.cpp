@@ -51,8 +51,11 @@ int main(int argc, char* argv[]) {
   if (!QDir().mkpath(into.path())) return 1;
   look::ApplyProgramLook();
 
-  // A program folder and a target of its own, so that no real file is touched.
-  QTemporaryDir scratch;
+  // A program folder and a target of its own, so that no real file is touched; the folder's name
+  // is fixed so that the pictures come out the same at every run.
+  QDir scratch(QDir::temp().filePath("quarnel-screenshots"));
+  scratch.removeRecursively();
+  QDir().mkpath(scratch.path());
   QDir(scratch.path()).mkpath("Backup");
   QDir(scratch.path()).mkpath("roms");
   Quarnel32::State().programFolder = QDir::toNativeSeparators(scratch.path()).toStdString();
