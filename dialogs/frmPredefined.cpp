@@ -23,6 +23,7 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 frmPredefined::frmPredefined(QWidget* owner) : QWidget(owner, Qt::Tool) {
   setObjectName("frmPredefined");
   setWindowTitle("Predefined Values");
+  look::NoIcon(this);
   setFont(look::Arial());
   look::GreyFace(this);
   setFixedSize(look::Twips(2655), look::Twips(5430));

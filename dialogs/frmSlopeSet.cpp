@@ -35,6 +35,7 @@ QLabel* Label(QWidget* parent, const char* name, const char* text) {
 frmSlopeSet::frmSlopeSet(QWidget* owner) : QWidget(owner, Qt::Tool) {
   setObjectName("frmSlopeSet");
   setWindowTitle("Slope Values");
+  look::NoIcon(this);
   setFont(look::Arial());
   look::GreyFace(this);
   setFixedSize(look::Twips(3150), look::Twips(2565));

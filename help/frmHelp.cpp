@@ -1,5 +1,6 @@
 #include "help/frmHelp.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
@@ -20,6 +21,21 @@ frmHelp::frmHelp(QWidget* owner) : QWidget(owner, help_style::kFixedWindowFlags)
   // A click, and every selection change made with the keyboard, shows the topic.
   connect(lstHelp, &QListWidget::itemClicked, this, &frmHelp::ReadHelp);
   connect(lstHelp, &QListWidget::itemSelectionChanged, this, &frmHelp::ReadHelp);
+  lstHelp->installEventFilter(this);
+}
+
+// The list marks its first topic current, but not selected, when it takes the focus; an arrow
+// key would then move past it. While nothing is selected, the first arrow selects that topic.
+bool frmHelp::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lstHelp && event->type() == QEvent::KeyPress &&
+      lstHelp->selectedItems().isEmpty()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Down || key == Qt::Key_Up) {
+      lstHelp->setCurrentRow(lstHelp->currentRow() < 0 ? 0 : lstHelp->currentRow());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void frmHelp::createControls() {

@@ -18,6 +18,9 @@ class frmHelp final : public QWidget {
   // Shows the text of the selected topic; with no topic selected the text stays as it is.
   void ReadHelp();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void createControls();
 

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QIcon>
+#include <QPixmap>
 #include <QPalette>
 #include <QRect>
 #include <QString>
@@ -48,6 +50,14 @@ inline void WhiteOnBlack(QWidget* w) {
     p.setColor(group, QPalette::Text, Qt::white);
   }
   w->setPalette(p);
+}
+
+// A tool window shows no icon: a blank one, since a window without an icon of its own takes its
+// owner's.
+inline void NoIcon(QWidget* w) {
+  QPixmap blank(16, 16);
+  blank.fill(Qt::transparent);
+  w->setWindowIcon(QIcon(blank));
 }
 
 inline void TextColour(QWidget* w, const QColor& colour) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -240,8 +241,12 @@ void TestHelpAbout::arrowKeysShowEachTopicInTurn() {
   ShowHelpWindow(&owner);
   frmHelp& help = *OpenHelpWindow();
   QListWidget* list = TopicList(help);
-  ClickTopic(help, 0);
+  // As the list leaves itself on taking the focus: the first topic current, nothing selected.
+  list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+  QTest::keyClick(list, Qt::Key_Down);  // nothing selected yet: the first arrow shows the first topic
+  QCOMPARE(list->currentRow(), 0);
   QString previous = HelpText(help)->toPlainText();
+  QVERIFY(previous.startsWith("This is the offset that the corruption will end at."));
   for (int row = 1; row < kTopicNames.size(); ++row) {
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(list->currentRow(), row);
