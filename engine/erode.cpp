@@ -1,6 +1,11 @@
 // The Erode command: checks the offsets, takes the backup copy, runs the pass.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -28,7 +33,8 @@ std::optional<std::string> TakeBackup(const std::string& target) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec))
     return "The Backup folder " + folder.string() +
-           " does not exist, so no backup copy could be taken.\r\nNothing was changed.";
+           (ec ? " cannot be used: " + ec.message() : std::string(" does not exist")) +
+           ", so no backup copy could be taken.\r\nNothing was changed.";
   fs::path temporary = backup;
   temporary += ".partial";
   if (fs::copy_file(target, temporary, fs::copy_options::overwrite_existing, ec))
@@ -47,9 +53,21 @@ RunOutcome Refuse(const std::string& text) {
   return RunOutcome::Refused;
 }
 
+// A target the pass could not open is refused before the backup, which would otherwise replace
+// the earlier backup for nothing.
+std::optional<std::string> CheckTargetOpens(const std::string& target) {
+  const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0)
+    return "Could not open the target file " + target + " for reading and writing: " +
+           std::strerror(errno) + ".\r\nNothing was changed.";
+  ::close(fd);
+  return std::nullopt;
+}
+
 RunOutcome PlanAndRun(const RunInputs& inputs, bool word, bool backup) {
   PassPlan plan;
   if (auto refusal = PlanPass(inputs, word, plan)) return Refuse(*refusal);
+  if (auto refusal = CheckTargetOpens(State().targetPath)) return Refuse(*refusal);
   if (backup) {
     if (auto failure = TakeBackup(State().targetPath)) return Refuse(*failure);
   }

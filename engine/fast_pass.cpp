@@ -252,10 +252,10 @@ RunOutcome Pass::Walk() {
       Report(last, lastTyped, false);
       sinceReport = 0;
     }
-    if (left == 0) break;
+    // The random step is drawn at every iteration, the last one included.
     if (plan_.randomPower) {
       position += RandomStep(v.random);
-    } else {
+    } else if (left > 0) {
       const double next = RoundHalfEven(static_cast<double>(position) + power);
       if (!(next <= static_cast<double>(end))) break;
       position = static_cast<std::int64_t>(next);

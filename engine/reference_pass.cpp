@@ -91,10 +91,10 @@ struct ReferencePass {
       }
       SetStatus("Put Offset: " + positionText);
 
-      if (iteration == cap) break;
       const double step = s.optRanPower && !s.optSetPower
                               ? static_cast<double>(RandomStep(state.random))
                               : ReadNumber(s.txtPower);
+      if (iteration == cap) break;
       const double next = RoundHalfEven(static_cast<double>(position) + step);
       if (!(next <= static_cast<double>(end))) break;
       positionText = "&H" + HexRender(static_cast<std::int64_t>(next));

@@ -1,5 +1,6 @@
 // The byte pass: the walk, the replacement modes, the search filters, the log and the status.
 
+#include <cmath>
 #include <set>
 
 #include "engine/passes.h"
@@ -178,6 +179,20 @@ TEST_F(BytePass, RandomBytesFollowTheSameSequenceAfterEveryStart) {
   SetTarget(Bytes(64, 0));
   ASSERT_EQ(Run("1", "40"), RunOutcome::Completed);
   EXPECT_EQ(Target(), first);
+}
+
+// Each iteration draws the replacement value and then the random step, the last iteration too.
+TEST_F(BytePass, RandomDrawsPerIteration) {
+  SetTarget(Bytes(16, 0));
+  Replace(ReplacementMode::Random);
+  settings.optSetPower = false;
+  settings.optRanPower = true;
+  ASSERT_EQ(Run("5", "5"), RunOutcome::Completed);
+  RandomSource expected;
+  const auto value = static_cast<std::uint8_t>(std::nearbyint(double(expected.Next()) * 255.0));
+  expected.Next();
+  EXPECT_EQ(State().random.State(), expected.State());
+  EXPECT_EQ(Target()[4], value);
 }
 
 TEST_F(BytePass, LogOffWritesNoLines) {

@@ -164,6 +164,21 @@ TEST_F(ErodeCommand, BackupFailuresRefuseTheRun) {
   EXPECT_EQ(Erode(Inputs()), RunOutcome::Completed);
 }
 
+TEST_F(ErodeCommand, TargetThatCannotBeOpenedForWritingIsRefusedBeforeTheBackup) {
+  // A file that even root cannot open for writing.
+  const std::filesystem::path readOnly = "/sys/kernel/mm/transparent_hugepage/hpage_pmd_size";
+  if (!std::filesystem::exists(readOnly)) GTEST_SKIP() << "no read-only system file here";
+  const Bytes earlier{1, 2, 3};
+  testing_support::WriteFile(Folder() / "Backup" / readOnly.filename(), earlier);
+  State().targetPath = readOnly.string();
+  settings.txtEnd = "1";
+  recorders.messages.clear();
+  EXPECT_EQ(Erode(Inputs()), RunOutcome::Refused);
+  ASSERT_EQ(recorders.messages.size(), 1u);
+  EXPECT_NE(recorders.messages[0].text.find(readOnly.string()), std::string::npos);
+  EXPECT_EQ(ReadFile(Folder() / "Backup" / readOnly.filename()), earlier);
+}
+
 TEST_F(ErodeCommand, TargetThatCannotBeMeasuredIsRefused) {
   std::filesystem::remove(State().targetPath);
   recorders.messages.clear();
