@@ -100,7 +100,7 @@ inline std::int32_t Pass::Replacement(Values& v, const std::uint8_t* at) {
       slopeLimits_ = SlopeLimitsOf(inputs_.slope.PeekSlopeSettings());
       slopeStarted_ = true;
     } else {
-      SlopeMove(state_.slope);
+      SlopeMove(state_.slope, slopeLimits_.upOnly);
       SlopeApplyLimits(state_.slope, slopeLimits_);
     }
     return state_.slope.value;

@@ -18,7 +18,12 @@ void SlopeStartChanged(std::string_view startText) {
   if (auto value = ToInteger16(ReadNumber(startText))) State().slope.value = *value;
 }
 
-void SlopeMove(SlopeState& state) { state.value += state.direction ? 1 : -1; }
+// Up Only always rises, so a value left falling by Up & Down turns at once and cannot sink out of
+// its limits.
+void SlopeMove(SlopeState& state, bool upOnly) {
+  if (upOnly) state.direction = true;
+  state.value += state.direction ? 1 : -1;
+}
 
 // A limit that becomes the value goes through the 16-bit conversion; the pass has checked that the
 // limits lie where it cannot fail.
@@ -27,7 +32,6 @@ static std::int32_t LimitValue(double limit) { return ToInteger16(limit).value_o
 void SlopeApplyLimits(SlopeState& state, const SlopeLimits& limits) {
   const double value = state.value;
   if (limits.upOnly) {
-    // Up Only always rises, so a value left falling by Up & Down cannot sink out of its limits.
     state.direction = true;
     if (limits.stop < value || limits.start > value) state.value = LimitValue(limits.start);
     return;
@@ -42,7 +46,8 @@ void SlopeApplyLimits(SlopeState& state, const SlopeLimits& limits) {
 }
 
 void DoSlopeNumber(SlopeSettingsSource& source) {
-  SlopeMove(State().slope);
+  // The variant as the source holds it now; reading the source may create it, after the move.
+  SlopeMove(State().slope, SlopeLimitsOf(source.PeekSlopeSettings()).upOnly);
   const SlopeLimits limits = SlopeLimitsOf(source.ReadSlopeSettings());
   SlopeApplyLimits(State().slope, limits);
 }

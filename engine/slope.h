@@ -22,12 +22,12 @@ void SlopeLoadStep(std::string_view startText);
 // does not fit in 16 bits leaves it alone. The direction stays.
 void SlopeStartChanged(std::string_view startText);
 
-// One step: move by one in the current direction, read the limits (which may create the source
-// and run its load step), then apply them.
+// One step: move by one in the current direction (Up Only always rises), read the limits (which
+// may create the source and run its load step), then apply them.
 void DoSlopeNumber(SlopeSettingsSource& source);
 
 // The two halves of a step, for a pass that has read the limits once.
-void SlopeMove(SlopeState& state);
+void SlopeMove(SlopeState& state, bool upOnly);
 void SlopeApplyLimits(SlopeState& state, const SlopeLimits& limits);
 
 }  // namespace Quarnel32

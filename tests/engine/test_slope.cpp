@@ -102,8 +102,8 @@ TEST_F(Slope, UpOnlyAfterUpAndDownRisesAgainWithinItsLimits) {
     EXPECT_GE(v, 10);
     EXPECT_LE(v, 12);
   }
-  EXPECT_EQ(std::vector<int>(values.begin() + 1, values.begin() + 5),
-            (std::vector<int>{11, 12, 10, 11}));
+  EXPECT_EQ(std::vector<int>(values.begin(), values.begin() + 4),
+            (std::vector<int>{12, 10, 11, 12}));  // the first Up Only step already rises
 }
 
 TEST_F(Slope, RunsContinueOneSequenceAndRefuseLimitsOutsideTheRange) {
