@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/available_memory.h"
 #include "engine/conversions.h"
 #include "engine/outlets.h"
 #include "engine/pass_end.h"
@@ -23,6 +24,13 @@ constexpr std::int64_t kMaxBlockIterations = std::int64_t{1} << 20;
 constexpr std::int64_t kReportEvery = 4096;
 
 std::size_t windowOverride = 0;
+std::size_t logLimitOverride = 0;
+
+std::size_t LogLimit(const CorruptionLog& log) {
+  if (logLimitOverride != 0) return logLimitOverride;
+  const auto available = AvailableMemoryBytes();
+  return available ? log.MemoryBytes() + *available / 4 * 3 : SIZE_MAX;
+}
 
 std::size_t WindowBytesFor(const PassPlan& plan) {
   if (windowOverride != 0) return windowOverride;
@@ -71,6 +79,8 @@ class Pass {
   }
 
   RunOutcome Fail(const char* doing, std::int64_t position, const AccessResult& failure);
+  [[nodiscard]] bool LogFull() const { return state_.log.MemoryBytes() > logLimit_; }
+  RunOutcome StopForMemory(std::int64_t last, bool lastTyped);
 
   const PassPlan& plan_;
   const RunInputs& inputs_;
@@ -79,6 +89,7 @@ class Pass {
   SlopeLimits slopeLimits_;
   bool slopeStarted_ = false;
   std::size_t safeLogLines_ = 0;  // lines whose writes have reached the file
+  std::size_t logLimit_ = SIZE_MAX;
 };
 
 template <bool Word>
@@ -147,6 +158,17 @@ RunOutcome Pass::Fail(const char* doing, std::int64_t position, const AccessResu
   ShowError(std::string("Could not ") + doing + " the target file " + state_.targetPath +
             " at position &H" + HexRender(position) + ": " + failure.reason +
             ".\r\nThe pass stopped there; the log keeps the lines of the replacements made.");
+  return RunOutcome::Failed;
+}
+
+RunOutcome Pass::StopForMemory(std::int64_t last, bool lastTyped) {
+  if (auto closed = window_.Close(); !closed) return Fail("write", last, closed);
+  Report(last, lastTyped, true);
+  ShowError("The log of this pass has filled the memory the program may use (" +
+            std::to_string(state_.log.LineCount()) + " lines).\r\nThe pass stopped after position &H" +
+            HexRender(last) +
+            ": the file keeps the replacements made up to there, and the log keeps their lines.\r\n"
+            "Untick Log Corruption for a pass this large.");
   return RunOutcome::Failed;
 }
 
@@ -239,6 +261,7 @@ RunOutcome Pass::Walk() {
       position = last + step;
       left -= n;
       Report(last, false, false);
+      if (Log && left > 0 && LogFull()) return StopForMemory(last, false);
       continue;
     }
 
@@ -251,6 +274,7 @@ RunOutcome Pass::Walk() {
     if (++sinceReport == kReportEvery) {
       Report(last, lastTyped, false);
       sinceReport = 0;
+      if (Log && left > 0 && LogFull()) return StopForMemory(last, lastTyped);
     }
     // The random step is drawn at every iteration, the last one included.
     if (plan_.randomPower) {
@@ -300,6 +324,7 @@ RunOutcome Pass::Run() {
     return RunOutcome::Failed;
   }
   safeLogLines_ = state_.log.LineCount();
+  logLimit_ = LogLimit(state_.log);
   if (plan_.log) state_.log.BeginRun(plan_.startText, plan_.filter != SearchFilter::AllBytes);
   return Dispatch<>();
 }
@@ -307,6 +332,7 @@ RunOutcome Pass::Run() {
 }  // namespace
 
 void SetPassWindowBytes(std::size_t bytes) { windowOverride = bytes; }
+void SetLogMemoryLimit(std::size_t bytes) { logLimitOverride = bytes; }
 
 RunOutcome RunPass(const PassPlan& plan, const RunInputs& inputs) {
   return Pass(plan, inputs).Run();

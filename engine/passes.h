@@ -47,6 +47,11 @@ RunOutcome RunReferencePass(const PassPlan& plan, const RunInputs& inputs);
 // small window so that window boundaries fall inside small files.
 void SetPassWindowBytes(std::size_t bytes);
 
+// The most memory the log may hold before a pass stops (0: three quarters of what the system has
+// available when the pass starts, on top of what the log holds then). A pass that would fill the
+// memory with log lines stops and says so rather than let the program be killed.
+void SetLogMemoryLimit(std::size_t bytes);
+
 // The byte pass and the word pass: plan, then run; a refusal shows its error box.
 RunOutcome QuarnelByte(const RunInputs& inputs);
 RunOutcome QuarnelLong(const RunInputs& inputs);

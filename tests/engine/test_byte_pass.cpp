@@ -1,8 +1,10 @@
 // The byte pass: the walk, the replacement modes, the search filters, the log and the status.
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
+#include "engine/conversions.h"
 #include "engine/passes.h"
 #include "tests/engine/engine_test_support.h"
 
@@ -193,6 +195,36 @@ TEST_F(BytePass, RandomDrawsPerIteration) {
   expected.Next();
   EXPECT_EQ(State().random.State(), expected.State());
   EXPECT_EQ(Target()[4], value);
+}
+
+// A log that would fill the memory stops the pass cleanly: what was written is logged, and the
+// pass does not report completion.
+TEST_F(BytePass, ALogThatFillsTheMemoryStopsThePass) {
+  const std::size_t size = 1 << 20;
+  SetTarget(Bytes(size, 0));
+  Replace(ReplacementMode::Random);
+  SetLogMemoryLimit(std::size_t{2} << 20);
+  SetPassWindowBytes(std::size_t{64} << 10);
+  const RunOutcome outcome = Run("1", "100000");
+  SetLogMemoryLimit(0);
+  SetPassWindowBytes(0);
+  ASSERT_EQ(outcome, RunOutcome::Failed);
+  ASSERT_EQ(recorders.messages.size(), 1u);
+  EXPECT_EQ(recorders.messages[0].title, "Error:");
+  EXPECT_NE(recorders.messages[0].text.find("Untick Log Corruption"), std::string::npos);
+  EXPECT_NE(recorders.status, "Finished Corruption!");
+
+  const std::size_t lines = State().log.LineCount();
+  ASSERT_GT(lines, 0u);
+  ASSERT_LT(lines, size);
+  EXPECT_EQ(recorders.status, "Put Offset: &H" + HexRender(static_cast<std::int64_t>(lines)));
+  // Every logged replacement reached the file, and nothing after the last one changed.
+  const Bytes after = Target();
+  const std::string last = State().log.Line(lines - 1);
+  EXPECT_EQ(last, "Replaced offset &H" + HexRender(static_cast<std::int64_t>(lines)) + " with " +
+                      std::to_string(after[lines - 1]));
+  EXPECT_EQ(std::count(after.begin() + static_cast<std::ptrdiff_t>(lines), after.end(), 0),
+            static_cast<std::ptrdiff_t>(size - lines));
 }
 
 TEST_F(BytePass, LogOffWritesNoLines) {
