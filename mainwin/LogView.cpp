@@ -13,7 +13,10 @@
 #include <QTextLayout>
 #include <QTimerEvent>
 #include <algorithm>
+#include <string>
 #include <climits>
+
+#include "engine/outlets.h"
 #include <cstdint>
 
 #include "engine/corruption_log.h"
@@ -90,6 +93,14 @@ void LogView::selectAll() {
 
 void LogView::copy() {
   if (!hasSelection()) return;
+  const std::size_t lines = std::max(anchor_, cursor_).line - std::min(anchor_, cursor_).line + 1;
+  if (lines > kMaxCopyLines) {
+    // The clipboard takes one string: a selection of millions of lines would hold gigabytes.
+    Quarnel32::ShowError("The selection holds " + std::to_string(lines) +
+                         " lines, more than the " + std::to_string(kMaxCopyLines) +
+                         " that can be copied at once.\nSave Log as Text keeps the whole log.");
+    return;
+  }
   QGuiApplication::clipboard()->setText(selectedText());
 }
 

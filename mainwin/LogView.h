@@ -33,7 +33,10 @@ class LogView : public QAbstractScrollArea {
   [[nodiscard]] QString selectedText() const;
   void selectAll();
   // Puts the selected text on the clipboard; with nothing selected the clipboard is left alone.
+  // A selection of more than kMaxCopyLines lines is refused with an error box.
   void copy();
+
+  static constexpr std::size_t kMaxCopyLines = 4'000'000;
 
  protected:
   bool event(QEvent* event) override;

@@ -16,6 +16,7 @@
 
 #include "engine/corruption_log.h"
 #include "mainwin/LogView.h"
+#include "tests/gui/gui_test_support.h"
 
 using Quarnel32::CorruptionLog;
 
@@ -120,6 +121,7 @@ class TestLogView : public QObject {
   void paintsOnlyWhatItHolds_data();
   void paintsOnlyWhatItHolds();
   void showsTenMillionLines();
+  void refusesToCopyAHugeSelection();
 };
 
 void TestLogView::hasTheLookOfTheLogPanel() {
@@ -453,6 +455,23 @@ void TestLogView::showsTenMillionLines() {
   QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
   QCOMPARE(bar->value(), 0);
   QCOMPARE(SelectRow(view, 0), Line(log, 0));
+}
+
+void TestLogView::refusesToCopyAHugeSelection() {
+  MessageRecorder messages;
+  CorruptionLog log;
+  log.BeginRun("&H1", false);
+  log.AppendProgression(1, 1, LogView::kMaxCopyLines + 1, 0, 63);
+  LogView view;
+  ShowWide(view);
+  view.setLog(&log);
+  view.refresh();
+  QGuiApplication::clipboard()->setText("before");
+  view.selectAll();
+  view.copy();
+  QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
+  QCOMPARE(messages.messages.size(), std::size_t{1});
+  QCOMPARE(messages.messages[0].title, std::string("Error:"));
 }
 
 QTEST_MAIN(TestLogView)
