@@ -3,10 +3,20 @@
 // a fresh process state with the program folder in a temporary folder.
 
 #include <QTemporaryDir>
+#include <QWidget>
+#include <QtGlobal>
 #include <string>
 #include <vector>
 
 #include "engine/outlets.h"
+
+// The control of that objectName inside window; the test program stops when there is none.
+template <typename Control = QWidget>
+Control* Find(QWidget& window, const QString& name) {
+  auto* control = window.findChild<Control*>(name);
+  if (!control) qFatal("no control named %s", qPrintable(name));
+  return control;
+}
 
 struct RecordedMessage {
   Quarnel32::MessageIcon icon;

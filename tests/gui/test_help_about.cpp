@@ -15,15 +15,9 @@
 #include "help/help_windows.h"
 #include "help/program_icon.h"
 #include "mainwin/look.h"
+#include "tests/gui/gui_test_support.h"
 
 namespace {
-
-template <typename Control>
-Control* Find(QWidget& window, const char* name) {
-  auto* control = window.findChild<Control*>(QString::fromLatin1(name));
-  if (!control) qFatal("no control named %s", name);
-  return control;
-}
 
 QListWidget* TopicList(QWidget& window) { return Find<QListWidget>(window, "lstHelp"); }
 QPlainTextEdit* HelpText(QWidget& window) { return Find<QPlainTextEdit>(window, "txtHelp"); }

@@ -26,13 +26,6 @@ using Quarnel32::State;
 
 namespace {
 
-template <typename Control>
-Control* Find(QWidget& window, const char* name) {
-  auto* control = window.findChild<Control*>(QString::fromLatin1(name));
-  if (!control) qFatal("no control named %s", name);
-  return control;
-}
-
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 QString NameBox(QWidget& window) { return Find<QLineEdit>(window, "txtFileName")->text(); }

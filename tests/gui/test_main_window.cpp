@@ -46,13 +46,6 @@ Q_DECLARE_METATYPE(QList<QByteArray>)
 
 namespace {
 
-template <typename Control = QWidget>
-Control* Find(QWidget& window, const QString& name) {
-  auto* control = window.findChild<Control*>(name);
-  if (!control) qFatal("no control named %s", qPrintable(name));
-  return control;
-}
-
 QAction* Menu(QWidget& window, const char* name) { return Find<QAction>(window, name); }
 QLineEdit* Box(QWidget& window, const char* name) { return Find<QLineEdit>(window, name); }
 QLabel* Label(QWidget& window, const char* name) { return Find<QLabel>(window, name); }

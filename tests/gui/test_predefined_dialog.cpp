@@ -21,13 +21,6 @@ using Quarnel32::State;
 
 namespace {
 
-template <typename Control>
-Control* Find(QWidget& window, const char* name) {
-  auto* control = window.findChild<Control*>(QString::fromLatin1(name));
-  if (!control) qFatal("no control named %s", name);
-  return control;
-}
-
 QListWidget* List(QWidget& window) { return Find<QListWidget>(window, "Lst"); }
 
 QStringList Entries(QWidget& window) {

@@ -18,13 +18,6 @@ using Quarnel32::State;
 
 namespace {
 
-template <typename Control>
-Control* Find(QWidget& window, const char* name) {
-  auto* control = window.findChild<Control*>(QString::fromLatin1(name));
-  if (!control) qFatal("no control named %s", name);
-  return control;
-}
-
 QLineEdit* StartBox(QWidget& window) { return Find<QLineEdit>(window, "txtSlopeStart"); }
 QLineEdit* StopBox(QWidget& window) { return Find<QLineEdit>(window, "txtSlopeStop"); }
 
