@@ -11,6 +11,7 @@
 
 #include "engine/conversions.h"
 #include "engine/outlets.h"
+#include "engine/pass_values.h"
 
 namespace Quarnel32 {
 
@@ -136,14 +137,14 @@ AccessResult ReadWordAt(std::int64_t position, std::int32_t& value) {
 }
 
 AccessResult WriteByteAt(std::int64_t position, std::int32_t& value) {
-  value = std::clamp(value, 0, 255);
+  value = ClampToByte(value);
   if (!IsPosition(position)) return OutsidePositions(position);
   const unsigned char byte = static_cast<unsigned char>(value);
   return WithTarget([&](int fd) { return WriteFully(fd, &byte, 1, OffsetOf(position)); });
 }
 
 AccessResult WriteWordAt(std::int64_t position, std::int32_t& value) {
-  value = std::min(value, 65535);
+  value = ClampWord(value);
   if (!IsPosition(position)) return OutsidePositions(position);
   // A negative value goes out as its 16-bit two's complement; the caller keeps the negative number.
   const auto word = static_cast<std::uint16_t>(value);
