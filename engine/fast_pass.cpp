@@ -153,7 +153,8 @@ inline bool Pass::Visit(Values& v, std::uint8_t* buffer, std::size_t i, std::int
 }
 
 RunOutcome Pass::Fail(const char* doing, std::int64_t position, const AccessResult& failure) {
-  window_.Close();
+  // No second try at a failed write: the log then keeps exactly the lines of the windows written.
+  window_.Abandon();
   state_.log.TruncateTo(safeLogLines_);
   ShowError(std::string("Could not ") + doing + " the target file " + state_.targetPath +
             " at position &H" + HexRender(position) + ": " + failure.reason +

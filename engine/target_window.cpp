@@ -13,9 +13,7 @@ AccessResult SystemFailure() { return AccessResult{false, std::strerror(errno)};
 
 }  // namespace
 
-TargetWindow::~TargetWindow() {
-  if (fd_ >= 0) ::close(fd_);
-}
+TargetWindow::~TargetWindow() { Abandon(); }
 
 AccessResult TargetWindow::Open(const std::string& path) {
   fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -59,6 +57,13 @@ AccessResult TargetWindow::MoveTo(std::uint64_t offset, bool read) {
   if (read) std::memset(buffer_.data() + got, 0, buffer_.size() - got);
   loaded_ = true;
   return {};
+}
+
+void TargetWindow::Abandon() {
+  dirtyFirst_ = SIZE_MAX;
+  dirtyEnd_ = 0;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 AccessResult TargetWindow::Close() {

@@ -22,6 +22,8 @@ class TargetWindow {
   AccessResult Open(const std::string& path);
   // Writes back what changed and closes the file.
   AccessResult Close();
+  // Closes the file without writing anything more: after a failure, what was not written stays so.
+  void Abandon();
 
   // Moves the window so that it starts at the 0-based file offset; writes back the old window
   // first. Offsets base() to base() + span() - 1 can then be used, and one byte more for the high

@@ -117,17 +117,16 @@ Quarnel32::RunSettings frmMain::ReadRunSettings() const {
   return s;
 }
 
-void frmMain::QuarnelByte() {
+// Runs an engine command over the settings the controls hold now, then shows the newest lines.
+void frmMain::runFromControls(Quarnel32::RunOutcome (*command)(const Quarnel32::RunInputs&)) {
   const Quarnel32::RunSettings settings = ReadRunSettings();
-  Quarnel32::QuarnelByte({settings, slope_, predefined_});
+  command({settings, slope_, predefined_});
   showLatestLog();
 }
 
-void frmMain::QuarnelLong() {
-  const Quarnel32::RunSettings settings = ReadRunSettings();
-  Quarnel32::QuarnelLong({settings, slope_, predefined_});
-  showLatestLog();
-}
+void frmMain::QuarnelByte() { runFromControls(&Quarnel32::QuarnelByte); }
+
+void frmMain::QuarnelLong() { runFromControls(&Quarnel32::QuarnelLong); }
 
 void frmMain::DoSlopeNumber() { Quarnel32::DoSlopeNumber(slope_); }
 
@@ -151,11 +150,7 @@ bool frmMain::LoadTargetFile(const std::string& path) {
   return true;
 }
 
-void frmMain::erodeTarget() {
-  const Quarnel32::RunSettings settings = ReadRunSettings();
-  Quarnel32::Erode({settings, slope_, predefined_});
-  showLatestLog();
-}
+void frmMain::erodeTarget() { runFromControls(&Quarnel32::Erode); }
 
 void frmMain::restoreTarget() {
   const target::RestoreReport report = target::RestoreTarget();

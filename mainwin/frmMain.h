@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dialogs/value_source_windows.h"
+#include "engine/passes.h"
 #include "engine/run_settings.h"
 
 class FrameBox;
@@ -71,6 +72,7 @@ class frmMain final : public QMainWindow {
   void setTabOrderOfControls();
   void connectHandlers();
 
+  void runFromControls(Quarnel32::RunOutcome (*command)(const Quarnel32::RunInputs&));
   void erodeTarget();
   void restoreTarget();
   void reErodeTarget();
