@@ -1,21 +1,15 @@
 #include "engine/quarnel32.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <memory>
-#include <system_error>
 
 #include "engine/conversions.h"
+#include "engine/file_io.h"
 #include "engine/outlets.h"
 #include "engine/pass_values.h"
 
 namespace Quarnel32 {
-
-static_assert(sizeof(off_t) >= 8, "positions up to FFFFFFFF need 64-bit file offsets");
 
 ProcessState& State() {
   static ProcessState state;
@@ -64,58 +58,41 @@ void SetStatus(const std::string& text) { Status().SetStatus(text); }
 
 namespace {
 
-AccessResult Failure(int error) { return AccessResult{false, std::generic_category().message(error)}; }
+AccessResult Failure(const IoStatus& status) { return AccessResult{false, status.Reason()}; }
 
 // A file position the helpers can reach, and its byte offset in the file.
 bool IsPosition(std::int64_t position) { return position >= 1 && position <= kMaxPosition; }
-off_t OffsetOf(std::int64_t position) { return static_cast<off_t>(position - 1); }
+std::uint64_t OffsetOf(std::int64_t position) { return static_cast<std::uint64_t>(position - 1); }
 
 AccessResult OutsidePositions(std::int64_t position) {
   return AccessResult{false, "position " + std::to_string(position) + " lies outside 1 to " +
                                  std::to_string(kMaxPosition)};
 }
 
-// Reads size bytes at offset; the bytes past the end of the file read as 0. Gives 0 or the error.
-int ReadFully(int fd, unsigned char* data, std::size_t size, off_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  std::fill(data + done, data + size, static_cast<unsigned char>(0));
-  return 0;
-}
-
-// Writes size bytes at offset; past the end the file grows, and a gap reads as 0.
-int WriteFully(int fd, const unsigned char* data, std::size_t size, off_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t put = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (put == 0) return EIO;
-    done += static_cast<std::size_t>(put);
-  }
-  return 0;
-}
-
 // Opens the target for reading and writing, makes one transfer, closes it again.
 template <typename Transfer>
 AccessResult WithTarget(Transfer transfer) {
-  const int fd = ::open(State().targetPath.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return Failure(errno);
-  const int transferError = transfer(fd);
-  const int closeError = ::close(fd) == 0 ? 0 : errno;
-  if (transferError != 0) return Failure(transferError);
-  if (closeError != 0) return Failure(closeError);
+  File file;
+  if (IoStatus opened = file.Open(State().targetPath, File::Mode::ReadWrite); !opened)
+    return Failure(opened);
+  const IoStatus transferred = transfer(file);
+  const IoStatus closed = file.Close();
+  if (!transferred) return Failure(transferred);
+  if (!closed) return Failure(closed);
   return {};
+}
+
+// Reads size bytes at offset; the bytes past the end of the file read as 0.
+IoStatus ReadPadded(File& file, std::uint64_t offset, unsigned char* data, std::size_t size) {
+  std::size_t got = 0;
+  const IoStatus status = file.ReadAt(offset, data, size, got);
+  std::fill(data + got, data + size, static_cast<unsigned char>(0));
+  return status;
+}
+
+IoStatus Write(File& file, std::uint64_t offset, const unsigned char* data, std::size_t size) {
+  std::size_t written = 0;
+  return file.WriteAt(offset, data, size, written);
 }
 
 }  // namespace
@@ -123,7 +100,7 @@ AccessResult WithTarget(Transfer transfer) {
 AccessResult ReadByteAt(std::int64_t position, std::int32_t& value) {
   if (!IsPosition(position)) return OutsidePositions(position);
   unsigned char byte = 0;
-  AccessResult result = WithTarget([&](int fd) { return ReadFully(fd, &byte, 1, OffsetOf(position)); });
+  AccessResult result = WithTarget([&](File& f) { return ReadPadded(f, OffsetOf(position), &byte, 1); });
   if (result) value = byte;
   return result;
 }
@@ -131,7 +108,7 @@ AccessResult ReadByteAt(std::int64_t position, std::int32_t& value) {
 AccessResult ReadWordAt(std::int64_t position, std::int32_t& value) {
   if (!IsPosition(position)) return OutsidePositions(position);
   unsigned char bytes[2] = {0, 0};
-  AccessResult result = WithTarget([&](int fd) { return ReadFully(fd, bytes, 2, OffsetOf(position)); });
+  AccessResult result = WithTarget([&](File& f) { return ReadPadded(f, OffsetOf(position), bytes, 2); });
   if (result) value = bytes[0] | (bytes[1] << 8);
   return result;
 }
@@ -140,7 +117,7 @@ AccessResult WriteByteAt(std::int64_t position, std::int32_t& value) {
   value = ClampToByte(value);
   if (!IsPosition(position)) return OutsidePositions(position);
   const unsigned char byte = static_cast<unsigned char>(value);
-  return WithTarget([&](int fd) { return WriteFully(fd, &byte, 1, OffsetOf(position)); });
+  return WithTarget([&](File& f) { return Write(f, OffsetOf(position), &byte, 1); });
 }
 
 AccessResult WriteWordAt(std::int64_t position, std::int32_t& value) {
@@ -149,7 +126,7 @@ AccessResult WriteWordAt(std::int64_t position, std::int32_t& value) {
   // A negative value goes out as its 16-bit two's complement; the caller keeps the negative number.
   const auto word = static_cast<std::uint16_t>(value);
   const unsigned char bytes[2] = {static_cast<unsigned char>(word & 0xFF), static_cast<unsigned char>(word >> 8)};
-  return WithTarget([&](int fd) { return WriteFully(fd, bytes, 2, OffsetOf(position)); });
+  return WithTarget([&](File& f) { return Write(f, OffsetOf(position), bytes, 2); });
 }
 
 }  // namespace Quarnel32

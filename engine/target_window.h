@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_io.h"
 #include "engine/quarnel32.h"
 
 namespace Quarnel32 {
@@ -53,7 +54,7 @@ class TargetWindow {
   bool loaded_ = false;
   std::size_t dirtyFirst_ = SIZE_MAX;
   std::size_t dirtyEnd_ = 0;
-  int fd_ = -1;
+  File file_;
 };
 
 }  // namespace Quarnel32
