@@ -85,6 +85,8 @@ void frmPredefined::Command2Click() {
   const QList<QListWidgetItem*> selected = Lst->selectedItems();
   if (selected.isEmpty()) return;  // nothing selected: nothing to remove
   delete selected.first();
+  // The list would select the entry that moved up, and a second click would remove that too.
+  Lst->clearSelection();
 }
 
 void frmPredefined::cmdClearClick() { Lst->clear(); }
