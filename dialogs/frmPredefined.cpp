@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <climits>
 
 #include "mainwin/look.h"
 
@@ -47,6 +48,8 @@ void frmPredefined::createControls() {
 
   txtAdd = new QLineEdit("0", this);
   txtAdd->setObjectName("txtAdd");
+  // No limit of the program's own: Qt's default would cut a text at 32,767 characters.
+  txtAdd->setMaxLength(INT_MAX);
   look::WhiteOnBlack(txtAdd);
   look::PlaceTwips(txtAdd, 120, 3270, 1695, 315);
 
@@ -85,6 +88,8 @@ void frmPredefined::Command2Click() {
   const QList<QListWidgetItem*> selected = Lst->selectedItems();
   if (selected.isEmpty()) return;  // nothing selected: nothing to remove
   delete selected.first();
+  // The list would select the entry that moved up, and a second click would remove that too.
+  Lst->clearSelection();
 }
 
 void frmPredefined::cmdClearClick() { Lst->clear(); }

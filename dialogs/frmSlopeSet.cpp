@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <climits>
 
 #include "engine/slope.h"
 #include "mainwin/look.h"
@@ -20,6 +21,8 @@ QLineEdit* NumberBox(QWidget* parent, const char* name, const char* text) {
   auto* box = new QLineEdit(QString::fromLatin1(text), parent);
   box->setObjectName(QString::fromLatin1(name));
   box->setToolTip(QString::fromLatin1(kNumberTip));
+  // No limit of the program's own: Qt's default would cut a text at 32,767 characters.
+  box->setMaxLength(INT_MAX);
   look::WhiteOnBlack(box);
   return box;
 }

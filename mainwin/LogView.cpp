@@ -13,20 +13,19 @@
 #include <QTextLayout>
 #include <QTimerEvent>
 #include <algorithm>
-#include <string>
 #include <climits>
-
-#include "engine/outlets.h"
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "engine/corruption_log.h"
+#include "engine/outlets.h"
 #include "mainwin/look.h"
 
 namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
 
-// Scroll bars hold ints; one step of the vertical bar is one line.
 int ClampToInt(std::int64_t value) {
   return static_cast<int>(std::clamp<std::int64_t>(value, 0, INT_MAX));
 }
@@ -35,6 +34,10 @@ int ClampToInt(std::int64_t value) {
 std::int64_t FloorDiv(std::int64_t numerator, std::int64_t denominator) {
   const std::int64_t quotient = numerator / denominator;
   return (numerator % denominator != 0 && numerator < 0) ? quotient - 1 : quotient;
+}
+
+std::size_t CeilDiv(std::size_t numerator, std::size_t denominator) {
+  return numerator / denominator + (numerator % denominator != 0 ? 1 : 0);
 }
 
 bool IsOwnShortcut(QKeyEvent* event) {
@@ -51,14 +54,15 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
   look::WhiteOnBlack(this);
   setFont(look::Arial(6.75));
   measureFont();
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LogView::followBar);
   updateScrollBars();
 }
 
 void LogView::setLog(const Quarnel32::CorruptionLog* log) {
   log_ = log;
   anchor_ = cursor_ = TextPos{};
+  firstLine_ = 0;
   updateScrollBars();
-  verticalScrollBar()->setValue(0);
   horizontalScrollBar()->setValue(0);
   viewport()->update();
 }
@@ -66,8 +70,7 @@ void LogView::setLog(const Quarnel32::CorruptionLog* log) {
 void LogView::refresh() {
   clampSelection();
   updateScrollBars();
-  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-  viewport()->update();
+  scrollToLine(lastFirstLine());
 }
 
 QString LogView::selectedText() const {
@@ -121,7 +124,7 @@ void LogView::paintEvent(QPaintEvent* /*event*/) {
   if (count == 0) return;
   const TextPos from = std::min(anchor_, cursor_);
   const TextPos to = std::max(anchor_, cursor_);
-  const auto first = static_cast<std::size_t>(verticalScrollBar()->value());
+  const std::size_t first = firstLine_;
   for (int top = 0; top < viewport()->height(); top += lineHeight_) {
     const std::size_t index = first + static_cast<std::size_t>(top / lineHeight_);
     if (index >= count) break;
@@ -170,23 +173,30 @@ void LogView::changeEvent(QEvent* event) {
 }
 
 void LogView::keyPressEvent(QKeyEvent* event) {
-  QScrollBar* vertical = verticalScrollBar();
   QScrollBar* horizontal = horizontalScrollBar();
   if (event == QKeySequence::Copy) {
     copy();
   } else if (event == QKeySequence::SelectAll) {
     selectAll();
   } else if (event == QKeySequence::MoveToStartOfDocument) {
-    vertical->triggerAction(QAbstractSlider::SliderToMinimum);
+    scrollToLine(0);
     horizontal->triggerAction(QAbstractSlider::SliderToMinimum);
   } else if (event == QKeySequence::MoveToEndOfDocument) {
-    vertical->triggerAction(QAbstractSlider::SliderToMaximum);
+    scrollToLine(lastFirstLine());
   } else if (event == QKeySequence::MoveToStartOfLine) {
     horizontal->triggerAction(QAbstractSlider::SliderToMinimum);
   } else if (event == QKeySequence::MoveToEndOfLine) {
     horizontal->triggerAction(QAbstractSlider::SliderToMaximum);
+  } else if (event == QKeySequence::MoveToPreviousPage) {
+    scrollLinesBy(-fullRows());
+  } else if (event == QKeySequence::MoveToNextPage) {
+    scrollLinesBy(fullRows());
+  } else if (event->key() == Qt::Key_Up) {
+    scrollLinesBy(-1);
+  } else if (event->key() == Qt::Key_Down) {
+    scrollLinesBy(1);
   } else {
-    // Arrows and Page Up / Page Down step the scroll bars.
+    // Left and Right step the horizontal bar.
     QAbstractScrollArea::keyPressEvent(event);
     return;
   }
@@ -239,10 +249,9 @@ void LogView::timerEvent(QTimerEvent* event) {
     return;
   }
   const QRect area = viewport()->rect();
-  QScrollBar* vertical = verticalScrollBar();
   QScrollBar* horizontal = horizontalScrollBar();
-  if (dragPos_.y() < area.top()) vertical->triggerAction(QAbstractSlider::SliderSingleStepSub);
-  if (dragPos_.y() > area.bottom()) vertical->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  if (dragPos_.y() < area.top()) scrollLinesBy(-1);
+  if (dragPos_.y() > area.bottom()) scrollLinesBy(1);
   if (dragPos_.x() < area.left()) horizontal->triggerAction(QAbstractSlider::SliderSingleStepSub);
   if (dragPos_.x() > area.right()) horizontal->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   extendSelectionTo(dragPos_);
@@ -265,7 +274,8 @@ LogView::TextPos LogView::endOfLine(std::size_t index) const {
 LogView::TextPos LogView::posAt(QPoint viewportPos) const {
   const std::size_t count = lineCount();
   if (count == 0) return {};
-  const std::int64_t index = verticalScrollBar()->value() + FloorDiv(viewportPos.y(), lineHeight_);
+  const std::int64_t index =
+      static_cast<std::int64_t>(firstLine_) + FloorDiv(viewportPos.y(), lineHeight_);
   // Above the first line is its start, below the last line is its end, as in a text box.
   if (index < 0) return TextPos{};
   if (static_cast<std::uint64_t>(index) >= count) return endOfLine(count - 1);
@@ -299,12 +309,60 @@ void LogView::measureFont() {
   }
 }
 
-void LogView::updateScrollBars() {
-  const int fullLines = std::max(1, viewport()->height() / lineHeight_);
+int LogView::fullRows() const { return std::max(1, viewport()->height() / lineHeight_); }
+
+// The top line when the last line fills the last full row.
+std::size_t LogView::lastFirstLine() const {
+  const auto rows = static_cast<std::size_t>(fullRows());
+  return lineCount() > rows ? lineCount() - rows : 0;
+}
+
+// One while every top line fits in the bar's int range, so the bar counts lines; more for a log
+// of billions of lines.
+std::size_t LogView::linesPerBarStep() const {
+  return std::max<std::size_t>(1, CeilDiv(lastFirstLine(), INT_MAX));
+}
+
+// Rounds down, except that the bar stands at its end exactly when the last line is in view.
+int LogView::barValueOf(std::size_t firstLine) const {
+  const std::size_t step = linesPerBarStep();
+  const std::size_t last = lastFirstLine();
+  return static_cast<int>(firstLine >= last ? CeilDiv(last, step) : firstLine / step);
+}
+
+// The user moved the bar (dragged, clicked, wheeled): the view takes the line at that step.
+void LogView::followBar(int value) {
+  if (syncingBar_) return;
+  const std::size_t step = linesPerBarStep();
+  firstLine_ = std::min(static_cast<std::size_t>(std::max(value, 0)) * step, lastFirstLine());
+}
+
+// Sets the bar from firstLine_ without letting the bar's own signal round the line to a step.
+void LogView::syncBar() {
+  const std::size_t step = linesPerBarStep();
   QScrollBar* vertical = verticalScrollBar();
-  vertical->setRange(0, ClampToInt(static_cast<std::int64_t>(lineCount()) - fullLines));
+  syncingBar_ = true;
+  vertical->setRange(0, barValueOf(lastFirstLine()));
   vertical->setSingleStep(1);
-  vertical->setPageStep(fullLines);
+  vertical->setPageStep(static_cast<int>(std::max<std::size_t>(1, fullRows() / step)));
+  vertical->setValue(barValueOf(firstLine_));
+  syncingBar_ = false;
+}
+
+void LogView::scrollToLine(std::size_t firstLine) {
+  firstLine_ = std::min(firstLine, lastFirstLine());
+  syncBar();
+  viewport()->update();
+}
+
+void LogView::scrollLinesBy(int lines) {
+  const auto distance = static_cast<std::size_t>(std::abs(static_cast<std::int64_t>(lines)));
+  scrollToLine(lines < 0 ? firstLine_ - std::min(firstLine_, distance) : firstLine_ + distance);
+}
+
+void LogView::updateScrollBars() {
+  firstLine_ = std::min(firstLine_, lastFirstLine());
+  syncBar();
 
   // No line is wider than its length in the widest characters; measuring every line would
   // defeat drawing only the lines in view.

@@ -63,6 +63,14 @@ class LogView : public QAbstractScrollArea {
   static constexpr int kAutoScrollMs = 50;  // one step of scrolling while dragging outside
 
   [[nodiscard]] std::size_t lineCount() const;
+  [[nodiscard]] int fullRows() const;
+  [[nodiscard]] std::size_t lastFirstLine() const;
+  [[nodiscard]] std::size_t linesPerBarStep() const;
+  [[nodiscard]] int barValueOf(std::size_t firstLine) const;
+  void followBar(int value);
+  void syncBar();
+  void scrollToLine(std::size_t firstLine);
+  void scrollLinesBy(int lines);
   [[nodiscard]] QString lineText(std::size_t index) const;
   [[nodiscard]] bool hasSelection() const;
   [[nodiscard]] TextPos endOfLine(std::size_t index) const;
@@ -77,6 +85,10 @@ class LogView : public QAbstractScrollArea {
                 const TextPos& to) const;
 
   const Quarnel32::CorruptionLog* log_ = nullptr;
+  // The line in the top row. The vertical bar only holds ints, so it follows this value (one step
+  // per line while the log fits, several lines a step beyond) instead of being it.
+  std::size_t firstLine_ = 0;
+  bool syncingBar_ = false;  // the bar is being set from firstLine_, not moved by the user
   int lineHeight_ = 1;
   int charWidth_ = 1;  // widest printable ASCII character: bounds the width of any log line
   int spaceWidth_ = 1;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,8 @@ QLineEdit* TextBox(QWidget* in, const char* name, const char* text, const Place&
   auto* box = Placed(new QLineEdit(QString::fromLatin1(text), in), name, at);
   box->setAlignment(Qt::AlignCenter);
   box->setFont(BoldFont());
+  // No limit of the program's own: Qt's default would cut a text at 32,767 characters.
+  box->setMaxLength(INT_MAX);
   look::WhiteOnBlack(box);
   return box;
 }

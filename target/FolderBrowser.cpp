@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QStyle>
 #include <QTreeWidget>
@@ -24,6 +25,14 @@ QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 bool IsOnDrive(const QString& folder, const QString& drive) {
   return folder.startsWith(drive, kPathCase);
+}
+
+// Return, or Enter on the keypad: the keys a dialog takes for its default button.
+bool IsEnterKey(const QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+         (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 }  // namespace
@@ -53,6 +62,7 @@ FolderBrowser::FolderBrowser(QWidget* parent, const QString& driveListName,
   fillFolderList();
   fillFileList();
 
+  folders_->installEventFilter(this);
   connect(drives_, &QComboBox::activated, this, &FolderBrowser::driveChosen);
   connect(folders_, &QTreeWidget::itemDoubleClicked, this, &FolderBrowser::folderDoubleClicked);
   // Selection follows the arrow keys as well as the mouse; a click on the selected file counts too.
@@ -68,6 +78,14 @@ QString FolderBrowser::pathOf(const QString& name) const {
   const QString folder = this->folder();
   if (folder.endsWith(QDir::separator())) return folder + name;
   return folder + QDir::separator() + name;
+}
+
+// Enter in the folder list opens the highlighted folder; the folder list would pass the key on to
+// the dialog, which would press its default button.
+bool FolderBrowser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != folders_ || !IsEnterKey(event)) return QObject::eventFilter(watched, event);
+  if (QTreeWidgetItem* item = folders_->currentItem()) folderDoubleClicked(item);
+  return true;
 }
 
 bool FolderBrowser::openFolder(const QString& path) {

@@ -2,7 +2,7 @@
 // The drive list, folder list and file list of the open-file and save dialogs, kept in step: a
 // drive chosen moves the folder list to it, the file list always shows the folder list's folder.
 // The folder list shows the path from the drive down to the current folder, then its subfolders;
-// double-clicking one opens it.
+// double-clicking one, or Enter on the highlighted one, opens it.
 
 #include <QObject>
 #include <QString>
@@ -34,6 +34,9 @@ class FolderBrowser final : public QObject {
   // Moves the folder list, and with it the file list, to path. Gives false, with an error box and
   // the lists left as they were, when the folder cannot be opened.
   bool openFolder(const QString& path);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  signals:
   // A file became the selected one in the file list, or was clicked.

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <climits>
 #include <utility>
 
 #include "engine/outlets.h"
@@ -32,6 +33,8 @@ void frmLoad::createControls() {
   txtFileName = new QLineEdit(this);
   txtFileName->setObjectName("txtFileName");
   txtFileName->setReadOnly(true);
+  // No limit of the program's own: Qt's default would cut a text at 32,767 characters.
+  txtFileName->setMaxLength(INT_MAX);
   look::WhiteOnBlack(txtFileName);
   look::PlaceTwips(txtFileName, 0, 4440, 4575, 315);
 

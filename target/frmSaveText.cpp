@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <climits>
 #include <string>
 
 #include "engine/outlets.h"
@@ -44,6 +45,8 @@ void frmSaveText::createControls() {
 
   txtFileName = new QLineEdit(this);
   txtFileName->setObjectName("txtFileName");
+  // No limit of the program's own: Qt's default would cut a text at 32,767 characters.
+  txtFileName->setMaxLength(INT_MAX);
   look::WhiteOnBlack(txtFileName);
   look::PlaceTwips(txtFileName, 0, 4200, 4695, 315);
 

@@ -158,6 +158,10 @@ class TestLoadSaveDialogs : public QObject {
   void clickingAFileInTheSaveDialogPutsItsName();
   void cancelAndEscapeHideAndKeepNameAndFolder();
   void closeBoxDiscardsTheSaveDialog();
+  void enterInTheFolderListOpensTheHighlightedFolder_data();
+  void enterInTheFolderListOpensTheHighlightedFolder();
+  void enterElsewherePressesTheDefaultButton_data();
+  void enterElsewherePressesTheDefaultButton();
 
  private:
   QString folder(const QString& name = {}) const {
@@ -172,6 +176,26 @@ class TestLoadSaveDialogs : public QObject {
                          false);  // owned here; tests that close use a pointer
     dialog->show();
     return dialog;
+  }
+  // The open-file or the save dialog, with a.bin clicked so that its default button has work:
+  // Load would load a.bin, Save would write log.txt.
+  std::unique_ptr<QDialog> makeDialogReadyToAct(bool load) {
+    std::unique_ptr<QDialog> dialog;
+    if (load) {
+      dialog = makeLoad();
+    } else {
+      dialog = std::make_unique<frmSaveText>();
+      dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+      dialog->show();
+    }
+    ClickFile(*dialog, "a.bin");
+    if (!load) Find<QLineEdit>(*dialog, "txtFileName")->setText("log");
+    return dialog;
+  }
+  // Whether Load or Save did its work.
+  bool defaultButtonActed(bool load) const {
+    if (load) return !loads_.empty();
+    return QFile::exists(folder("log.txt")) || QFile::exists(folder("roms/log.txt"));
   }
 
   std::unique_ptr<FreshProcess> fresh_;
@@ -606,6 +630,61 @@ void TestLoadSaveDialogs::closeBoxDiscardsTheSaveDialog() {
   frmSaveText next;
   QCOMPARE(NameBox(next), QString("other.bin_Text.txt"));
   QCOMPARE(CurrentFolder(next), folder());
+}
+
+void TestLoadSaveDialogs::enterInTheFolderListOpensTheHighlightedFolder_data() {
+  QTest::addColumn<bool>("load");
+  QTest::addColumn<int>("key");
+  QTest::newRow("open-file dialog, Return") << true << int(Qt::Key_Return);
+  QTest::newRow("open-file dialog, Enter") << true << int(Qt::Key_Enter);
+  QTest::newRow("save dialog, Return") << false << int(Qt::Key_Return);
+  QTest::newRow("save dialog, Enter") << false << int(Qt::Key_Enter);
+}
+
+void TestLoadSaveDialogs::enterInTheFolderListOpensTheHighlightedFolder() {
+  QFETCH(bool, load);
+  QFETCH(int, key);
+  auto dialog = makeDialogReadyToAct(load);
+  auto* tree = Find<QTreeWidget>(*dialog, "Dir");
+  tree->setFocus();
+  tree->setCurrentItem(FolderItem(*dialog, folder("roms")));
+
+  QTest::keyClick(tree, static_cast<Qt::Key>(key));
+  QCOMPARE(CurrentFolder(*dialog), folder("roms"));
+  QCOMPARE(Files(*dialog), QStringList({"game.bin"}));
+  QVERIFY(!defaultButtonActed(load));
+  QVERIFY(messages_->messages.empty());
+  QVERIFY(dialog->isVisible());
+
+  // And back up to the folder above, as a double click on it would.
+  tree->setCurrentItem(FolderItem(*dialog, folder()));
+  QTest::keyClick(tree, static_cast<Qt::Key>(key));
+  QCOMPARE(CurrentFolder(*dialog), folder());
+  QCOMPARE(Files(*dialog), QStringList({"a.bin", "B.bin"}));
+  QVERIFY(!defaultButtonActed(load));
+  QVERIFY(dialog->isVisible());
+}
+
+void TestLoadSaveDialogs::enterElsewherePressesTheDefaultButton_data() {
+  QTest::addColumn<bool>("load");
+  QTest::addColumn<QString>("control");
+  QTest::newRow("open-file dialog, file list") << true << "File";
+  QTest::newRow("open-file dialog, name box") << true << "txtFileName";
+  QTest::newRow("save dialog, file list") << false << "File";
+  QTest::newRow("save dialog, name box") << false << "txtFileName";
+}
+
+void TestLoadSaveDialogs::enterElsewherePressesTheDefaultButton() {
+  QFETCH(bool, load);
+  QFETCH(QString, control);
+  auto dialog = makeDialogReadyToAct(load);
+  QWidget* focused = Find(*dialog, control);
+  focused->setFocus();
+  QTest::keyClick(focused, Qt::Key_Return);
+  QVERIFY(defaultButtonActed(load));
+  QVERIFY(!dialog->isVisible());
+  if (load) QCOMPARE(loads_, std::vector<std::string>{Native(folder("a.bin")).toStdString()});
+  if (!load) QVERIFY(QFile::exists(folder("log.txt")));
 }
 
 QTEST_MAIN(TestLoadSaveDialogs)

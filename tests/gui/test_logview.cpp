@@ -1,5 +1,5 @@
 // The log panel: scrolling to the newest lines, selecting by mouse and keyboard, copying, drawing
-// only what is in view, and a log of ten million lines.
+// only what is in view, a log of ten million lines and logs of billions.
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,11 +8,13 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QtTest>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/corruption_log.h"
 #include "mainwin/LogView.h"
@@ -97,6 +99,31 @@ void ShowWide(LogView& view) {
   QVERIFY(QTest::qWaitForWindowExposed(&view));
 }
 
+// A log of more lines than an int counts, in a few bytes: one progression at the positions 1, 2,
+// 3... (the position wraps at 32 bits), so the lines in view all differ and each tells which line
+// it is.
+void AppendHugeRun(CorruptionLog& log, std::size_t count) {
+  log.BeginRun("&H1", false);
+  log.AppendProgression(1, 1, count, 9, 63);
+}
+
+void AddHugeLogRows() {
+  QTest::addColumn<quint64>("lines");
+  QTest::newRow("2^31 - 1 lines: one bar step a line") << quint64{INT_MAX};
+  QTest::newRow("2^31 + 1000 lines") << (quint64{1} << 31) + 1000;
+  QTest::newRow("three billion lines") << quint64{3'000'000'000};
+  QTest::newRow("2^33 + 12345 lines") << (quint64{1} << 33) + 12345;
+}
+
+int FullRows(const LogView& view) { return view.viewport()->height() / RowHeight(view); }
+
+// Whether the top row shows line first, and the last full row the line that many rows further.
+bool ShowsLinesFrom(LogView& view, const CorruptionLog& log, std::size_t first) {
+  const int last = FullRows(view) - 1;
+  return SelectRow(view, 0) == Line(log, first) &&
+         SelectRow(view, last) == Line(log, first + static_cast<std::size_t>(last));
+}
+
 }  // namespace
 
 class TestLogView : public QObject {
@@ -121,6 +148,12 @@ class TestLogView : public QObject {
   void paintsOnlyWhatItHolds_data();
   void paintsOnlyWhatItHolds();
   void showsTenMillionLines();
+  void keysReachEveryLineOfAHugeLog_data() { AddHugeLogRows(); }
+  void keysReachEveryLineOfAHugeLog();
+  void barReachesBothEndsOfAHugeLog_data() { AddHugeLogRows(); }
+  void barReachesBothEndsOfAHugeLog();
+  void copiesLinesOfAHugeLog_data() { AddHugeLogRows(); }
+  void copiesLinesOfAHugeLog();
   void refusesToCopyAHugeSelection();
 };
 
@@ -455,6 +488,111 @@ void TestLogView::showsTenMillionLines() {
   QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
   QCOMPARE(bar->value(), 0);
   QCOMPARE(SelectRow(view, 0), Line(log, 0));
+}
+
+void TestLogView::keysReachEveryLineOfAHugeLog() {
+  QFETCH(quint64, lines);
+  const auto count = static_cast<std::size_t>(lines);
+  CorruptionLog log;
+  AppendHugeRun(log, count);
+  LogView view;
+  ShowWide(view);
+  view.setLog(&log);
+  view.refresh();
+  const auto rows = static_cast<std::size_t>(FullRows(view));
+  QVERIFY(rows > 1);
+  const std::size_t end = count - rows;  // the top line when the last line fills the last row
+  QScrollBar* bar = view.verticalScrollBar();
+  QVERIFY2(ShowsLinesFrom(view, log, end), qPrintable(SelectRow(view, 0)));
+  QCOMPARE(bar->value(), bar->maximum());
+
+  struct Step {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::size_t top;  // the top line after the key
+  };
+  const std::vector<Step> steps = {
+      {Qt::Key_Home, Qt::ControlModifier, 0},       {Qt::Key_PageDown, Qt::NoModifier, rows},
+      {Qt::Key_Down, Qt::NoModifier, rows + 1},     {Qt::Key_Up, Qt::NoModifier, rows},
+      {Qt::Key_PageUp, Qt::NoModifier, 0},          {Qt::Key_Up, Qt::NoModifier, 0},
+      {Qt::Key_End, Qt::ControlModifier, end},      {Qt::Key_PageUp, Qt::NoModifier, end - rows},
+      {Qt::Key_Up, Qt::NoModifier, end - rows - 1}, {Qt::Key_PageDown, Qt::NoModifier, end - 1},
+      {Qt::Key_Down, Qt::NoModifier, end},          {Qt::Key_Down, Qt::NoModifier, end},
+  };
+  for (const Step& step : steps) {
+    QTest::keyClick(&view, step.key, step.modifiers);
+    QVERIFY2(ShowsLinesFrom(view, log, step.top),
+             qPrintable(QString("line %1 expected on top, not: %2")
+                            .arg(step.top)
+                            .arg(SelectRow(view, 0))));
+    // The bar stands at its ends exactly when the first or the last line is in view.
+    QCOMPARE(bar->value() == 0, step.top == 0);
+    QCOMPARE(bar->value() == bar->maximum(), step.top == end);
+  }
+}
+
+void TestLogView::barReachesBothEndsOfAHugeLog() {
+  QFETCH(quint64, lines);
+  const auto count = static_cast<std::size_t>(lines);
+  CorruptionLog log;
+  AppendHugeRun(log, count);
+  LogView view;
+  ShowWide(view);
+  view.setLog(&log);
+  view.refresh();
+  const std::size_t end = count - static_cast<std::size_t>(FullRows(view));
+  QScrollBar* bar = view.verticalScrollBar();
+
+  // Dragging the slider: to the top, to the middle, to the bottom.
+  bar->setSliderDown(true);
+  bar->setSliderPosition(0);
+  QVERIFY(ShowsLinesFrom(view, log, 0));
+  bar->setSliderPosition(bar->maximum() / 2);
+  const QString secondRow = SelectRow(view, 1);
+  QVERIFY(SelectRow(view, 0) != Line(log, 0));
+  bar->setSliderPosition(bar->maximum());
+  QVERIFY2(ShowsLinesFrom(view, log, end), qPrintable(SelectRow(view, 0)));
+  bar->setSliderDown(false);
+
+  // Half-way down the arrows still move by one line, however many lines a bar step stands for.
+  bar->setValue(bar->maximum() / 2);
+  QTest::keyClick(&view, Qt::Key_Down);
+  QCOMPARE(SelectRow(view, 0), secondRow);
+}
+
+void TestLogView::copiesLinesOfAHugeLog() {
+  QFETCH(quint64, lines);
+  const auto count = static_cast<std::size_t>(lines);
+  MessageRecorder messages;
+  CorruptionLog log;
+  AppendHugeRun(log, count);
+  LogView view;
+  ShowWide(view);
+  view.setLog(&log);
+  view.refresh();
+  const int rows = FullRows(view);
+  const std::size_t top = count - static_cast<std::size_t>(rows);
+
+  const int row = rows - 2;
+  QCOMPARE(SelectRow(view, row), Line(log, top + static_cast<std::size_t>(row)));
+  QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), Line(log, top + static_cast<std::size_t>(row)));
+
+  Drag(view, RowStart(view, 1), RowStart(view, 1));
+  ShiftClick(view, RowEnd(view, 3));
+  const QString expected =
+      Line(log, top + 1) + "\r\n" + Line(log, top + 2) + "\r\n" + Line(log, top + 3);
+  QCOMPARE(view.selectedText(), expected);
+  QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+
+  // Ctrl+A takes in every line: far too many to copy, and the refusal counts them all.
+  QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+  QCOMPARE(messages.messages.size(), std::size_t{1});
+  const QString refusal = QString::fromStdString(messages.messages[0].text);
+  QVERIFY2(refusal.contains(QString(" %1 lines").arg(lines)), qPrintable(refusal));
 }
 
 void TestLogView::refusesToCopyAHugeSelection() {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,8 +23,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <climits>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "dialogs/frmPredefined.h"
 #include "dialogs/frmSlopeSet.h"
@@ -112,6 +115,16 @@ void WithModal(const std::function<void()>& action, const std::function<void(QWi
   });
   action();
   QVERIFY(used);
+}
+
+// A new instance of the window of that objectName.
+std::unique_ptr<QWidget> MakeWindow(const QString& name) {
+  if (name == "frmMain") return std::make_unique<frmMain>();
+  if (name == "frmSlopeSet") return std::make_unique<frmSlopeSet>();
+  if (name == "frmPredefined") return std::make_unique<frmPredefined>();
+  if (name == "frmLoad") return std::make_unique<frmLoad>([](const std::string&) { return false; });
+  if (name == "frmSaveText") return std::make_unique<frmSaveText>();
+  qFatal("no window named %s", qPrintable(name));
 }
 
 // Records the messages together with the status line's text at the moment each one opens.
@@ -248,7 +261,6 @@ class TestMainWindow : public QObject {
       QCOMPARE(box->text(), text);
       QCOMPARE(box->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
       QVERIFY(!box->isReadOnly());
-      QCOMPARE(box->maxLength(), 32767);  // Qt's default: no limit of the program's own
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
       QCOMPARE(button->text(), text);
     } else if (auto* label = qobject_cast<QLabel*>(control)) {
@@ -256,6 +268,49 @@ class TestMainWindow : public QObject {
     } else if (auto* frame = qobject_cast<QGroupBox*>(control)) {
       QCOMPARE(frame->title(), text);
     }
+  }
+
+  void textBoxesHaveNoLengthLimitOfTheirOwn_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("box");
+    const std::pair<const char*, const char*> boxes[] = {
+        {"frmMain", "txtStart"},          {"frmMain", "txtEnd"},
+        {"frmMain", "txtSpecific"},       {"frmMain", "txtRangeFrom"},
+        {"frmMain", "txtRangeTo"},        {"frmMain", "txtRVal"},
+        {"frmMain", "Text2"},             {"frmMain", "txtPower"},
+        {"frmSlopeSet", "txtSlopeStart"}, {"frmSlopeSet", "txtSlopeStop"},
+        {"frmPredefined", "txtAdd"},      {"frmLoad", "txtFileName"},
+        {"frmSaveText", "txtFileName"},
+    };
+    for (const auto& [window, box] : boxes) QTest::addRow("%s.%s", window, box) << window << box;
+  }
+
+  void textBoxesHaveNoLengthLimitOfTheirOwn() {
+    QFETCH(QString, window);
+    QFETCH(QString, box);
+    FreshProcess process;
+    MessageRecorder messages;
+    TargetFolder files;
+    const std::unique_ptr<QWidget> shown = MakeWindow(window);
+    shown->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The main window's boxes take input once a file is loaded.
+    if (auto* main = qobject_cast<frmMain*>(shown.get()))
+      QVERIFY(main->LoadTargetFile(files.write("game.bin", "abc").toStdString()));
+    shown->show();
+    QLineEdit* edit = Box(*shown, qPrintable(box));
+
+    // Three times Qt's default limit of 32,767 characters.
+    const QString text = QString("0123456789").repeated(10'000);
+    if (edit->isReadOnly()) {
+      edit->setText(text);  // the open-file dialog fills its name box itself
+    } else {
+      QGuiApplication::clipboard()->setText(text);
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(edit->text().size(), text.size());
+    QCOMPARE(edit->text(), text);
+    QCOMPARE(edit->maxLength(), INT_MAX);  // the largest limit Qt takes
   }
 
   void stateAtStart() {

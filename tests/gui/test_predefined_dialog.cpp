@@ -52,6 +52,7 @@ class TestPredefinedDialog : public QObject {
   void windowIsAFixedToolWindowWithItsTexts();
   void addAppendsInOrderWithDuplicates();
   void addTwiceWithoutEditingAppendsTheSameEntry();
+  void removeSelectedTakesOutOnlyTheSelectedEntry_data();
   void removeSelectedTakesOutOnlyTheSelectedEntry();
   void removeWithNothingSelectedDoesNothing();
   void clearEmptiesTheList();
@@ -137,16 +138,30 @@ void TestPredefinedDialog::addTwiceWithoutEditingAppendsTheSameEntry() {
   QCOMPARE(Entries(window), (QStringList{"0", "0"}));
 }
 
+void TestPredefinedDialog::removeSelectedTakesOutOnlyTheSelectedEntry_data() {
+  QTest::addColumn<int>("row");
+  QTest::addColumn<QStringList>("left");
+  QTest::newRow("the first") << 0 << QStringList{"20", "30"};
+  QTest::newRow("the second") << 1 << QStringList{"10", "30"};
+  QTest::newRow("the last") << 2 << QStringList{"10", "20"};
+}
+
 void TestPredefinedDialog::removeSelectedTakesOutOnlyTheSelectedEntry() {
+  QFETCH(int, row);
+  QFETCH(QStringList, left);
   frmPredefined window;
   window.show();
   for (const char* value : {"10", "20", "30"}) Add(window, value);
   QListWidget* list = List(window);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                    list->visualItemRect(list->item(1)).center());
+                    list->visualItemRect(list->item(row)).center());
   QCOMPARE(list->selectedItems().size(), 1);
   Click(window, "Command2");
-  QCOMPARE(Entries(window), (QStringList{"10", "30"}));
+  QCOMPARE(Entries(window), left);
+  // No other entry takes the selection, so a second click removes nothing.
+  QVERIFY(list->selectedItems().isEmpty());
+  Click(window, "Command2");
+  QCOMPARE(Entries(window), left);
 }
 
 void TestPredefinedDialog::removeWithNothingSelectedDoesNothing() {
