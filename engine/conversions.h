@@ -9,6 +9,9 @@
 
 namespace Quarnel32 {
 
+// The value of a hexadecimal digit (0-9, A-F, a-f), or -1 for any other character.
+[[nodiscard]] int HexDigitValue(char c);
+
 // Rounds to the nearest whole number; an exact half goes to the even neighbour (2.5 -> 2, 3.5 -> 4).
 [[nodiscard]] double RoundHalfEven(double value);
 

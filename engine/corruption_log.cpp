@@ -13,8 +13,8 @@ constexpr std::string_view kLineStart = "Replaced offset ";
 constexpr std::string_view kWith = " with ";
 constexpr std::string_view kLineEnd = "\r\n";
 
-// The longest pieces a line can hold: "&H" and eight hex digits, "(65535)", "-32768".
-constexpr std::size_t kRenderedPositionLength = 2 + 8;
+// The longest pieces a line can hold: "&H" and sixteen hex digits, "(65535)", "-32768".
+constexpr std::size_t kRenderedPositionLength = 2 + 16;
 constexpr std::size_t kOldValueLength = 2 + 5;
 constexpr std::size_t kValueLength = 6;
 
@@ -50,21 +50,25 @@ std::size_t CorruptionLog::RecordCount() const {
          static_cast<std::size_t>(tail_ - chunks_.back().get());
 }
 
-void CorruptionLog::MakeRoom() {
+// Everything that can throw comes before anything changes, so a failed allocation appends nothing.
+void CorruptionLog::MakeRoom(std::uint64_t high) {
   // Lines appended before any run begun still need a form: the short one.
   if (runs_.empty()) BeginRun({}, false);
-  if (pieces_.empty() || pieces_.back().progression)
-    pieces_.push_back(Piece{count_, false, RecordCount(), 0, 0, 0, 0});
+  const bool newPiece = pieces_.empty() || pieces_.back().progression || high != high_;
+  if (newPiece) pieces_.reserve(pieces_.size() + 1);
   if (tail_ == chunkEnd_) {
     std::unique_ptr<Record[]> chunk(new Record[kChunkRecords]);
+    chunks_.reserve(chunks_.size() + 1);
     tail_ = chunk.get();
     chunkEnd_ = tail_ + kChunkRecords;
     chunks_.push_back(std::move(chunk));
   }
+  if (newPiece) pieces_.push_back(Piece{count_, false, RecordCount(), high << 32, 0, 0, 0});
+  high_ = high;
   appendEnd_ = chunkEnd_;
 }
 
-void CorruptionLog::AppendProgression(std::uint32_t first, std::int64_t step, std::size_t count,
+void CorruptionLog::AppendProgression(std::uint64_t first, std::int64_t step, std::size_t count,
                                       std::uint16_t oldValue, std::int32_t value) {
   if (count == 0) return;
   if (runs_.empty()) BeginRun({}, false);
@@ -72,7 +76,8 @@ void CorruptionLog::AppendProgression(std::uint32_t first, std::int64_t step, st
     const Piece& last = pieces_.back();
     const auto lines = static_cast<std::int64_t>(count_ - last.firstLine);
     if (last.progression && last.step == step && last.value == value &&
-        last.oldValue == oldValue && last.position + step * lines == first) {
+        last.oldValue == oldValue &&
+        last.position + static_cast<std::uint64_t>(step * lines) == first) {
       count_ += count;
       return;
     }
@@ -96,12 +101,13 @@ void CorruptionLog::ForEachLine(std::size_t first, std::size_t last, Visit visit
     for (; line < stop; ++line) {
       const std::size_t k = line - piece->firstLine;
       if (piece->progression) {
-        const Record record{
-            static_cast<std::uint32_t>(piece->position + piece->step * static_cast<std::int64_t>(k)),
-            piece->value, piece->oldValue, 0};
-        visit(record, *run);
+        const std::uint64_t position =
+            piece->position + static_cast<std::uint64_t>(piece->step * static_cast<std::int64_t>(k));
+        const Record record{static_cast<std::uint32_t>(position), piece->value, piece->oldValue, 0};
+        visit(position, record, *run);
       } else {
-        visit(RecordAt(piece->firstRecord + k), *run);
+        const Record& record = RecordAt(piece->firstRecord + k);
+        visit(piece->position | record.position, record, *run);
       }
     }
     if (line == pieceEnd) ++piece;
@@ -109,13 +115,14 @@ void CorruptionLog::ForEachLine(std::size_t first, std::size_t last, Visit visit
   }
 }
 
-void CorruptionLog::AppendLine(std::string& out, const Record& record, const Run& run) {
+void CorruptionLog::AppendLine(std::string& out, std::uint64_t position, const Record& record,
+                               const Run& run) {
   out += kLineStart;
   if (record.flags & kTypedStart) {
     out += run.typedStartText;
   } else {
     out += "&H";
-    out += HexRender(record.position);
+    out += HexRender(static_cast<std::int64_t>(position));
   }
   if (run.longForm) {
     out += '(';
@@ -129,16 +136,25 @@ void CorruptionLog::AppendLine(std::string& out, const Record& record, const Run
 std::string CorruptionLog::Line(std::size_t index) const {
   if (index >= count_) throw std::out_of_range("CorruptionLog::Line: no such line");
   std::string line;
-  ForEachLine(index, index + 1,
-              [&](const Record& record, const Run& run) { AppendLine(line, record, run); });
+  ForEachLine(index, index + 1, [&](std::uint64_t position, const Record& record, const Run& run) {
+    AppendLine(line, position, record, run);
+  });
   return line;
+}
+
+std::uint64_t CorruptionLog::PositionOf(std::size_t index) const {
+  if (index >= count_) throw std::out_of_range("CorruptionLog::PositionOf: no such line");
+  std::uint64_t found = 0;
+  ForEachLine(index, index + 1,
+              [&](std::uint64_t position, const Record&, const Run&) { found = position; });
+  return found;
 }
 
 void CorruptionLog::WriteText(std::ostream& out) const {
   std::string block;
   block.reserve(kWriteBlock + maxLineLength_ + kLineEnd.size());
-  ForEachLine(0, count_, [&](const Record& record, const Run& run) {
-    AppendLine(block, record, run);
+  ForEachLine(0, count_, [&](std::uint64_t position, const Record& record, const Run& run) {
+    AppendLine(block, position, record, run);
     block += kLineEnd;
     if (block.size() >= kWriteBlock) {
       out.write(block.data(), static_cast<std::streamsize>(block.size()));
@@ -150,8 +166,8 @@ void CorruptionLog::WriteText(std::ostream& out) const {
 
 std::string CorruptionLog::Text() const {
   std::string text;
-  ForEachLine(0, count_, [&](const Record& record, const Run& run) {
-    AppendLine(text, record, run);
+  ForEachLine(0, count_, [&](std::uint64_t position, const Record& record, const Run& run) {
+    AppendLine(text, position, record, run);
     text += kLineEnd;
   });
   return text;
@@ -180,6 +196,7 @@ void CorruptionLog::TruncateTo(std::size_t count) {
   }
   count_ = count;
   SetRecordCount(records);
+  if (!pieces_.empty() && !pieces_.back().progression) high_ = pieces_.back().position >> 32;
 
   // A run left without a line goes, and the bound is worked out again from the runs that stay.
   while (!runs_.empty() && runs_.back().firstLine >= count) runs_.pop_back();

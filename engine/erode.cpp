@@ -1,15 +1,11 @@
 // The Erode command: checks the offsets, takes the backup copy, runs the pass.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "engine/conversions.h"
+#include "engine/file_io.h"
 #include "engine/outlets.h"
 #include "engine/passes.h"
 #include "engine/quarnel32.h"
@@ -56,11 +52,10 @@ RunOutcome Refuse(const std::string& text) {
 // A target the pass could not open is refused before the backup, which would otherwise replace
 // the earlier backup for nothing.
 std::optional<std::string> CheckTargetOpens(const std::string& target) {
-  const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0)
+  File file;
+  if (IoStatus opened = file.Open(target, File::Mode::ReadWrite); !opened)
     return "Could not open the target file " + target + " for reading and writing: " +
-           std::strerror(errno) + ".\r\nNothing was changed.";
-  ::close(fd);
+           opened.Reason() + ".\r\nNothing was changed.";
   return std::nullopt;
 }
 
@@ -81,6 +76,7 @@ RunOutcome QuarnelLong(const RunInputs& inputs) { return PlanAndRun(inputs, true
 
 RunOutcome Erode(const RunInputs& inputs) {
   const RunSettings& s = inputs.settings;
+  if (auto refusal = OffsetDigitsRefusal(s)) return Refuse(*refusal);
   if (ReadNumber(s.txtStart) <= 0 && !StartsWithHexLetter(s.txtStart))
     return Refuse(kStartCheckMessage);
 

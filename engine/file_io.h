@@ -92,7 +92,8 @@ struct FileFaults {
   // A read reaching readLimit or beyond reads the bytes before it, then fails with readError.
   std::uint64_t readLimit = UINT64_MAX;
   int readError = 5;  // EIO
-  // The closeFailsAt-th close of the file (1 for the first) closes it but fails with closeError.
+  // The closeFailsAt-th Close() of the file (1 for the first) closes it but fails with closeError.
+  // A file closed by its destructor, whose close nobody hears of, is not counted.
   int closeFailsAt = 0;
   int closeError = 5;  // EIO
   int closes = 0;      // closes counted so far

@@ -1,4 +1,3 @@
-#include <cmath>
 #include <string>
 
 #include "engine/conversions.h"
@@ -17,32 +16,22 @@ std::string NotAWholeNumber(const std::string& field, const std::string& text) {
          " is not a whole number from -32768 to 32767." + kNothingChanged;
 }
 
-// The position after `position` with the preset power: the sum, rounded half to even.
-double NextPresetPosition(double position, double power) {
-  return RoundHalfEven(position + power);
-}
-
-// Whether a walk with a preset power would visit a position below 1. Positions never fall when
-// the power is 0 or more; when it is negative the exit test never ends the walk, so every one of
-// the cap's iterations is made. After the first step the step is constant (a half power rounds
-// to the even neighbour, and the position is even from then on), so the lowest position has a
-// closed form.
-bool PresetWalkGoesBelowOne(const PassPlan& plan) {
-  if (plan.start < 1) return true;
-  if (!(plan.presetPower < 0) || plan.iterationCap < 2) return false;
-  if (std::isinf(plan.presetPower)) return true;
-  const double second = NextPresetPosition(static_cast<double>(plan.start), plan.presetPower);
-  if (second < 1) return true;
-  const double third = NextPresetPosition(second, plan.presetPower);
-  const double step = third - second;
-  const double last = second + step * static_cast<double>(plan.iterationCap - 2);
-  return last < 1;
-}
-
 }  // namespace
+
+std::optional<std::string> OffsetDigitsRefusal(const RunSettings& settings) {
+  const auto tooLong = [](const std::string& field, const std::string& text) {
+    return "The " + field + " " + Quoted(text) + " has more than " +
+           std::to_string(kMaxOffsetDigits) +
+           " hexadecimal digits, more than any offset can have." + kNothingChanged;
+  };
+  if (HasTooManyOffsetDigits(settings.txtStart)) return tooLong("Starting Offset", settings.txtStart);
+  if (HasTooManyOffsetDigits(settings.txtEnd)) return tooLong("Ending Offset", settings.txtEnd);
+  return std::nullopt;
+}
 
 std::optional<std::string> PlanPass(const RunInputs& inputs, bool word, PassPlan& plan) {
   const RunSettings& s = inputs.settings;
+  if (auto refusal = OffsetDigitsRefusal(s)) return refusal;
   plan = PassPlan{};
   plan.word = word;
   plan.startText = "&H" + s.txtStart;
@@ -101,13 +90,11 @@ std::optional<std::string> PlanPass(const RunInputs& inputs, bool word, PassPlan
   plan.randomPower = !s.optSetPower && s.optRanPower;
   if (!plan.randomPower) plan.presetPower = ReadNumber(s.txtPower);
 
-  if (plan.iterationCap > 0) {
-    const bool below = plan.randomPower ? plan.start < 1 : PresetWalkGoesBelowOne(plan);
-    if (below)
-      return "The Starting Offset " + Quoted(s.txtStart) + " with the Power " +
-             Quoted(plan.randomPower ? std::string("Random") : s.txtPower) +
-             " would reach a position below 1, the first byte of the file." + kNothingChanged;
-  }
+  // A walk that steps below the first byte ends there; one that starts below it cannot begin.
+  if (plan.iterationCap > 0 && plan.start < 1)
+    return "The Starting Offset " + Quoted(s.txtStart) +
+           " reads as position 0, before the first byte of the file, which is position 1." +
+           kNothingChanged;
   return std::nullopt;
 }
 

@@ -30,6 +30,9 @@ struct PassPlan {
   SlopeLimits slopeLimits;                     // as the source holds them now
 };
 
+// The refusal of a start or end text with more hexadecimal digits than an offset can have.
+[[nodiscard]] std::optional<std::string> OffsetDigitsRefusal(const RunSettings& settings);
+
 // Reads and checks the settings for a pass. Gives the refusal text (what is wrong with which
 // setting, and that nothing was changed) when the pass cannot run.
 [[nodiscard]] std::optional<std::string> PlanPass(const RunInputs& inputs, bool word, PassPlan& plan);

@@ -29,25 +29,38 @@ std::string FileNameFromPath(std::string_view path) {
   return std::string(path.substr(separator + 1));
 }
 
+namespace {
+
+bool IsHexDigit(char c) { return HexDigitValue(c) >= 0; }
+
+bool AllHexDigits(std::string_view text) {
+  for (const char c : text) {
+    if (!IsHexDigit(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::int64_t HexTextToNumber(std::string_view text) {
   if (text.size() >= 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h')) text.remove_prefix(2);
+  if (text.size() > 8 && text.size() <= kMaxOffsetDigits && AllHexDigits(text)) {
+    std::uint64_t number = 0;
+    for (const char c : text) number = number * 16 + static_cast<std::uint64_t>(HexDigitValue(c));
+    return number > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX
+                                                          : static_cast<std::int64_t>(number);
+  }
+  // Padded to eight characters with zeros on the left, or only its last eight kept.
   const std::string padded = "0000000" + std::string(text);
   const std::string_view digits = std::string_view(padded).substr(padded.size() > 8 ? padded.size() - 8 : 0);
+  if (!AllHexDigits(digits)) return 0;
   std::int64_t number = 0;
-  for (const char c : digits) {
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else {
-      return 0;
-    }
-    number = number * 16 + digit;
-  }
+  for (const char c : digits) number = number * 16 + HexDigitValue(c);
   return number;
+}
+
+bool HasTooManyOffsetDigits(std::string_view text) {
+  return text.size() > kMaxOffsetDigits && AllHexDigits(text);
 }
 
 std::int32_t WordToUnsigned(std::int16_t value) { return static_cast<std::uint16_t>(value); }
@@ -58,41 +71,42 @@ void SetStatus(const std::string& text) { Status().SetStatus(text); }
 
 namespace {
 
-AccessResult Failure(const IoStatus& status) { return AccessResult{false, status.Reason()}; }
+AccessResult Failure(const IoStatus& status, AccessResult::Stage stage, std::size_t landed = 0) {
+  return AccessResult{false, status.Reason(), stage, landed};
+}
 
 // A file position the helpers can reach, and its byte offset in the file.
 bool IsPosition(std::int64_t position) { return position >= 1 && position <= kMaxPosition; }
 std::uint64_t OffsetOf(std::int64_t position) { return static_cast<std::uint64_t>(position - 1); }
 
 AccessResult OutsidePositions(std::int64_t position) {
-  return AccessResult{false, "position " + std::to_string(position) + " lies outside 1 to " +
-                                 std::to_string(kMaxPosition)};
+  return AccessResult{false,
+                      "position " + std::to_string(position) + " lies outside 1 to " +
+                          std::to_string(kMaxPosition),
+                      AccessResult::Stage::Transfer, 0};
 }
 
-// Opens the target for reading and writing, makes one transfer, closes it again.
+// Opens the target for reading and writing, makes one transfer, closes it again. The transfer
+// gives its status and how many bytes it moved.
 template <typename Transfer>
 AccessResult WithTarget(Transfer transfer) {
   File file;
   if (IoStatus opened = file.Open(State().targetPath, File::Mode::ReadWrite); !opened)
-    return Failure(opened);
-  const IoStatus transferred = transfer(file);
+    return Failure(opened, AccessResult::Stage::Open);
+  std::size_t moved = 0;
+  const IoStatus transferred = transfer(file, moved);
   const IoStatus closed = file.Close();
-  if (!transferred) return Failure(transferred);
-  if (!closed) return Failure(closed);
+  if (!transferred) return Failure(transferred, AccessResult::Stage::Transfer, moved);
+  if (!closed) return Failure(closed, AccessResult::Stage::Close, moved);
   return {};
 }
 
 // Reads size bytes at offset; the bytes past the end of the file read as 0.
-IoStatus ReadPadded(File& file, std::uint64_t offset, unsigned char* data, std::size_t size) {
-  std::size_t got = 0;
+IoStatus ReadPadded(File& file, std::uint64_t offset, unsigned char* data, std::size_t size,
+                    std::size_t& got) {
   const IoStatus status = file.ReadAt(offset, data, size, got);
   std::fill(data + got, data + size, static_cast<unsigned char>(0));
   return status;
-}
-
-IoStatus Write(File& file, std::uint64_t offset, const unsigned char* data, std::size_t size) {
-  std::size_t written = 0;
-  return file.WriteAt(offset, data, size, written);
 }
 
 }  // namespace
@@ -100,7 +114,7 @@ IoStatus Write(File& file, std::uint64_t offset, const unsigned char* data, std:
 AccessResult ReadByteAt(std::int64_t position, std::int32_t& value) {
   if (!IsPosition(position)) return OutsidePositions(position);
   unsigned char byte = 0;
-  AccessResult result = WithTarget([&](File& f) { return ReadPadded(f, OffsetOf(position), &byte, 1); });
+  AccessResult result = WithTarget([&](File& f, std::size_t& got) { return ReadPadded(f, OffsetOf(position), &byte, 1, got); });
   if (result) value = byte;
   return result;
 }
@@ -108,7 +122,7 @@ AccessResult ReadByteAt(std::int64_t position, std::int32_t& value) {
 AccessResult ReadWordAt(std::int64_t position, std::int32_t& value) {
   if (!IsPosition(position)) return OutsidePositions(position);
   unsigned char bytes[2] = {0, 0};
-  AccessResult result = WithTarget([&](File& f) { return ReadPadded(f, OffsetOf(position), bytes, 2); });
+  AccessResult result = WithTarget([&](File& f, std::size_t& got) { return ReadPadded(f, OffsetOf(position), bytes, 2, got); });
   if (result) value = bytes[0] | (bytes[1] << 8);
   return result;
 }
@@ -117,7 +131,7 @@ AccessResult WriteByteAt(std::int64_t position, std::int32_t& value) {
   value = ClampToByte(value);
   if (!IsPosition(position)) return OutsidePositions(position);
   const unsigned char byte = static_cast<unsigned char>(value);
-  return WithTarget([&](File& f) { return Write(f, OffsetOf(position), &byte, 1); });
+  return WithTarget([&](File& f, std::size_t& written) { return f.WriteAt(OffsetOf(position), &byte, 1, written); });
 }
 
 AccessResult WriteWordAt(std::int64_t position, std::int32_t& value) {
@@ -126,7 +140,7 @@ AccessResult WriteWordAt(std::int64_t position, std::int32_t& value) {
   // A negative value goes out as its 16-bit two's complement; the caller keeps the negative number.
   const auto word = static_cast<std::uint16_t>(value);
   const unsigned char bytes[2] = {static_cast<unsigned char>(word & 0xFF), static_cast<unsigned char>(word >> 8)};
-  return WithTarget([&](File& f) { return Write(f, OffsetOf(position), bytes, 2); });
+  return WithTarget([&](File& f, std::size_t& written) { return f.WriteAt(OffsetOf(position), bytes, 2, written); });
 }
 
 }  // namespace Quarnel32

@@ -2,6 +2,7 @@
 // The program's shared procedures and its process-wide state: offset numbers, one-access-at-a-time
 // file access to the target, the range test, the status line and file names.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,8 +18,10 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
-// Positions are 1-based; every offset number (up to FFFFFFFF) is a position the program can use.
-inline constexpr std::int64_t kMaxPosition = 0xFFFFFFFFLL;
+// Positions are 1-based; every offset number is a position the program can use.
+inline constexpr std::int64_t kMaxPosition = INT64_MAX;
+// The most hexadecimal digits an offset text may have.
+inline constexpr std::size_t kMaxOffsetDigits = 16;
 
 struct SlopeState {
   std::int32_t value = 0;  // always inside the 16-bit range after a step; held wide during one
@@ -42,9 +45,15 @@ void ResetState();
 // Text after the last path separator; the whole text when there is none.
 [[nodiscard]] std::string FileNameFromPath(std::string_view path);
 
-// Offset text to a number, 0 to FFFFFFFF: an optional "&H", then the last eight characters, which
-// must all be hexadecimal digits; anything else gives 0.
+// Offset text to a number: an optional "&H", then the digit text. A digit text of 9 to 16
+// characters, all hexadecimal digits, is read whole (numbers past 7FFFFFFFFFFFFFFF, which no file
+// reaches, read as that); any other gives its last eight characters, which must all be
+// hexadecimal digits, or 0.
 [[nodiscard]] std::int64_t HexTextToNumber(std::string_view text);
+
+// Whether an offset text (without "&H") is all hexadecimal digits and more of them than an
+// offset can have: such a text is refused rather than read.
+[[nodiscard]] bool HasTooManyOffsetDigits(std::string_view text);
 
 // The unsigned reading of a 16-bit value: 0 to 65535.
 [[nodiscard]] std::int32_t WordToUnsigned(std::int16_t value);
@@ -55,10 +64,13 @@ void ResetState();
 // Replaces the status line's text.
 void SetStatus(const std::string& text);
 
-// The outcome of one access to the target: ok, or the system's reason.
+// The outcome of one access to the target: ok, or what failed and the system's reason.
 struct AccessResult {
+  enum class Stage { None, Open, Transfer, Close };
   bool ok = true;
   std::string reason;
+  Stage stage = Stage::None;  // where it failed
+  std::size_t landed = 0;     // bytes that reached the file (a write failing part way, or closing)
   explicit operator bool() const { return ok; }
 };
 

@@ -5,6 +5,7 @@
 #include "engine/conversions.h"
 #include "engine/outlets.h"
 #include "engine/pass_end.h"
+#include "engine/pass_failure.h"
 #include "engine/pass_values.h"
 #include "engine/passes.h"
 
@@ -47,10 +48,22 @@ struct ReferencePass {
     }
   }
 
-  RunOutcome Fail(std::int64_t position, const AccessResult& failure) const {
-    ShowError("Could not access the target file " + state.targetPath + " at position &H" +
-              HexRender(position) + ": " + failure.reason +
-              ".\r\nThe pass stopped there; the log keeps the lines of the replacements made.");
+  RunOutcome Fail(std::int64_t position, const AccessResult& failure, bool writing) const {
+    PassFailure f;
+    f.path = state.targetPath;
+    f.position = position;
+    f.reason = failure.reason;
+    f.logged = inputs.settings.chkLog;
+    f.landed = failure.landed;
+    if (failure.stage == AccessResult::Stage::Open) {
+      f.fault = PassFault::Open;
+    } else if (!writing) {
+      f.fault = PassFault::Read;
+    } else {
+      f.fault = failure.stage == AccessResult::Stage::Close ? PassFault::CloseAfterWrite
+                                                            : PassFault::Write;
+    }
+    ShowError(PassFailureText(f));
     return RunOutcome::Failed;
   }
 
@@ -69,12 +82,12 @@ struct ReferencePass {
       if (position > end) break;
 
       std::int32_t value = 0;
-      if (auto r = Replacement(position, value); !r) return Fail(position, r);
+      if (auto r = Replacement(position, value); !r) return Fail(position, r, false);
 
       bool write = true;
       std::int32_t old = 0;
       if (SearchFilterOf(s) != SearchFilter::AllBytes) {
-        if (auto r = Read(position, old); !r) return Fail(position, r);
+        if (auto r = Read(position, old); !r) return Fail(position, r, false);
         if (SearchFilterOf(s) == SearchFilter::SpecificValue) {
           write = old == ReadNumber(s.txtSpecific);
         } else {
@@ -84,10 +97,15 @@ struct ReferencePass {
       }
       if (write) {
         AccessResult w = plan.word ? WriteWordAt(position, value) : WriteByteAt(position, value);
-        if (!w) return Fail(position, w);
-        if (s.chkLog)
-          state.log.Append(static_cast<std::uint32_t>(position), static_cast<std::uint16_t>(old),
+        // A write that reached the file before its close failed is done, and logged.
+        const bool done = w || w.stage == AccessResult::Stage::Close;
+        if (done && s.chkLog)
+          state.log.Append(static_cast<std::uint64_t>(position), static_cast<std::uint16_t>(old),
                            value, iteration == 1);
+        if (!w) {
+          if (done) SetStatus("Put Offset: " + positionText);
+          return Fail(position, w, true);
+        }
       }
       SetStatus("Put Offset: " + positionText);
 
@@ -96,7 +114,8 @@ struct ReferencePass {
                               : ReadNumber(s.txtPower);
       if (iteration == cap) break;
       const double next = RoundHalfEven(static_cast<double>(position) + step);
-      if (!(next <= static_cast<double>(end))) break;
+      // Past the end, or below the first position of the file: the walk ends.
+      if (!(next <= static_cast<double>(end)) || next < 1) break;
       positionText = "&H" + HexRender(static_cast<std::int64_t>(next));
     }
     return CompletePass();

@@ -1,45 +1,84 @@
 #include "engine/target_window.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Quarnel32 {
-namespace {
 
-AccessResult Failure(const IoStatus& status) { return AccessResult{false, status.Reason()}; }
-
-}  // namespace
-
-TargetWindow::~TargetWindow() { Abandon(); }
-
-AccessResult TargetWindow::Open(const std::string& path) {
-  if (IoStatus opened = file_.Open(path, File::Mode::ReadWrite); !opened) return Failure(opened);
+IoStatus TargetWindow::Open(const std::string& path) {
+  if (IoStatus opened = file_.Open(path, File::Mode::ReadWrite); !opened) return opened;
   buffer_.assign(windowBytes_ + 1, 0);
   return {};
 }
 
-AccessResult TargetWindow::Flush() {
+IoStatus TargetWindow::Flush() {
   if (dirtyEnd_ <= dirtyFirst_) return {};
   std::size_t written = 0;
-  const IoStatus status =
-      file_.WriteAt(base_ + dirtyFirst_, buffer_.data() + dirtyFirst_, dirtyEnd_ - dirtyFirst_, written);
-  if (!status) return Failure(status);
+  const IoStatus status = file_.WriteAt(base_ + dirtyFirst_, buffer_.data() + dirtyFirst_,
+                                        dirtyEnd_ - dirtyFirst_, written);
+  if (!status) {
+    landedFirst_ = dirtyFirst_;
+    landedEnd_ = dirtyFirst_ + written;
+  }
   dirtyFirst_ = SIZE_MAX;
   dirtyEnd_ = 0;
-  return {};
+  return status;
 }
 
-AccessResult TargetWindow::MoveTo(std::uint64_t offset, bool read) {
-  if (auto flushed = Flush(); !flushed) return flushed;
-  loaded_ = false;
-  base_ = offset;
-  if (read) {
-    std::size_t got = 0;
-    const IoStatus status = file_.ReadAt(base_, buffer_.data(), buffer_.size(), got);
-    if (!status) return Failure(status);
-    std::memset(buffer_.data() + got, 0, buffer_.size() - got);
+void TargetWindow::MoveTo(std::uint64_t offset, bool backward, bool read, bool keepOriginal) {
+  if (backward) {
+    base_ = offset >= windowBytes_ - 1 ? offset - (windowBytes_ - 1) : 0;
+  } else {
+    base_ = offset;
   }
   loaded_ = true;
-  return {};
+  direct_ = false;
+  landedFirst_ = landedEnd_ = 0;
+  readError_ = {};
+  valid_ = buffer_.size();
+  originalKept_ = false;
+  fileEnd_ = SIZE_MAX;
+  replayEnd_ = 0;
+  if (!read) return;
+  std::size_t got = 0;
+  readError_ = file_.ReadAt(base_, buffer_.data(), buffer_.size(), got);
+  if (got < buffer_.size()) fileEnd_ = got;
+  if (!readError_) {
+    // The rest cannot be trusted; the pass writes each replacement on its own from here.
+    valid_ = got;
+    direct_ = true;
+    return;
+  }
+  std::memset(buffer_.data() + got, 0, buffer_.size() - got);
+  if (keepOriginal) {
+    original_.assign(buffer_.begin(), buffer_.end());
+    originalKept_ = true;
+  }
+}
+
+void TargetWindow::BeginReplay() {
+  if (originalKept_) std::copy(original_.begin(), original_.end(), buffer_.begin());
+  direct_ = true;
+}
+
+IoStatus TargetWindow::WriteNow(std::size_t first, std::size_t size, std::size_t& written) {
+  const IoStatus status = file_.WriteAt(base_ + first, buffer_.data() + first, size, written);
+  if (written > 0) replayEnd_ = std::max(replayEnd_, first + written);
+  return status;
+}
+
+IoStatus TargetWindow::EndDirect() {
+  direct_ = false;
+  IoStatus status;
+  if (originalKept_ && landedEnd_ > landedFirst_) {
+    std::size_t written = 0;
+    status = file_.WriteAt(base_ + landedFirst_, buffer_.data() + landedFirst_,
+                           landedEnd_ - landedFirst_, written);
+    const std::size_t end = std::max(fileEnd_, replayEnd_);
+    if (status && fileEnd_ != SIZE_MAX && landedEnd_ > end) status = file_.Truncate(base_ + end);
+  }
+  landedFirst_ = landedEnd_ = 0;
+  return status;
 }
 
 void TargetWindow::Abandon() {
@@ -48,11 +87,6 @@ void TargetWindow::Abandon() {
   file_ = File();
 }
 
-AccessResult TargetWindow::Close() {
-  AccessResult result = Flush();
-  const IoStatus closed = file_.Close();
-  if (result && !closed) result = Failure(closed);
-  return result;
-}
+IoStatus TargetWindow::Close() { return file_.Close(); }
 
 }  // namespace Quarnel32

@@ -2,6 +2,10 @@
 // The target held open for the length of a pass, seen through a window of its bytes that is read
 // in one call and written back in one call. Bytes past the end of the file read as 0; writing
 // them extends the file, exactly as one access at a time would.
+//
+// When writing a window back fails part way, the pass replays that window in direct mode: the
+// buffer goes back to the bytes first read, each replacement is written at once as one access
+// would write it, and whatever the failed write had put beyond the replay is put back at the end.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,28 +13,30 @@
 #include <vector>
 
 #include "engine/file_io.h"
-#include "engine/quarnel32.h"
 
 namespace Quarnel32 {
 
 class TargetWindow {
  public:
   explicit TargetWindow(std::size_t windowBytes) : windowBytes_(windowBytes) {}
-  ~TargetWindow();
   TargetWindow(const TargetWindow&) = delete;
   TargetWindow& operator=(const TargetWindow&) = delete;
 
-  AccessResult Open(const std::string& path);
-  // Writes back what changed and closes the file.
-  AccessResult Close();
-  // Closes the file without writing anything more: after a failure, what was not written stays so.
+  IoStatus Open(const std::string& path);
+  // Closes the file (after Flush), reporting what the system says.
+  IoStatus Close();
+  // Closes the file without writing anything more.
   void Abandon();
 
-  // Moves the window so that it starts at the 0-based file offset; writes back the old window
-  // first. Offsets base() to base() + span() - 1 can then be used, and one byte more for the high
-  // byte of a word. Without `read`, the file's bytes are not read in: for a pass that only writes,
-  // and writes every byte between the first and the last it writes.
-  AccessResult MoveTo(std::uint64_t offset, bool read = true);
+  // Moves the window so that it holds the 0-based file offset: from it upwards, or for a walk
+  // that goes backwards, with it at the top. Offsets Base() to Base() + Span() - 1 can then be
+  // used, and one byte more for the high byte of a word.
+  // read: the file's bytes are read in (else the buffer holds whatever it held: for a pass that
+  // reads no old values and writes every byte between the first and the last it writes).
+  // keepOriginal: the bytes read are kept too, for a replay.
+  // A read that fails part way is no failure here: the window goes to direct mode with the bytes
+  // read so far valid (ValidBytes), and ReadError gives the reason for a pass that needs more.
+  void MoveTo(std::uint64_t offset, bool backward, bool read, bool keepOriginal);
   [[nodiscard]] bool Holds(std::uint64_t offset) const {
     return loaded_ && offset >= base_ && offset - base_ < windowBytes_;
   }
@@ -38,6 +44,9 @@ class TargetWindow {
   [[nodiscard]] std::uint8_t* Data() { return buffer_.data(); }
   [[nodiscard]] std::uint64_t Base() const { return base_; }
   [[nodiscard]] std::size_t Span() const { return windowBytes_; }
+  // How many bytes from Base() hold the file's bytes (or zeros past its end).
+  [[nodiscard]] std::size_t ValidBytes() const { return valid_; }
+  [[nodiscard]] const IoStatus& ReadError() const { return readError_; }
 
   // Records that the buffer bytes first..last (inclusive, buffer indexes) were written.
   void MarkWritten(std::size_t first, std::size_t last) {
@@ -45,16 +54,43 @@ class TargetWindow {
     if (last + 1 > dirtyEnd_) dirtyEnd_ = last + 1;
   }
 
-  AccessResult Flush();
+  // Writes back what changed. On failure the bytes that reached the file are remembered for
+  // BeginReplay, and nothing is left marked as changed.
+  IoStatus Flush();
+
+  // Direct mode: each replacement is written at once with WriteNow.
+  [[nodiscard]] bool Direct() const { return direct_; }
+  // Starts replaying the window after a failed Flush: the buffer holds the bytes first read again.
+  void BeginReplay();
+  IoStatus WriteNow(std::size_t first, std::size_t size, std::size_t& written);
+  // Ends direct mode. After a replay, the bytes that the failed Flush wrote are written again from
+  // the buffer, which by then holds what one access at a time would have left there, and a file
+  // that the failed Flush made longer is cut back to what the replay wrote.
+  IoStatus EndDirect();
+  // The bytes the failed Flush wrote, as 0-based file offsets [first, end).
+  [[nodiscard]] std::uint64_t LandedFirst() const { return base_ + landedFirst_; }
+  [[nodiscard]] std::uint64_t LandedEnd() const { return base_ + landedEnd_; }
 
  private:
   std::size_t windowBytes_;
+  File file_;
   std::vector<std::uint8_t> buffer_;
+  std::vector<std::uint8_t> original_;  // the bytes as read, when kept
+  bool originalKept_ = false;
   std::uint64_t base_ = 0;
   bool loaded_ = false;
+  std::size_t valid_ = 0;
+  IoStatus readError_;
   std::size_t dirtyFirst_ = SIZE_MAX;
   std::size_t dirtyEnd_ = 0;
-  File file_;
+  bool direct_ = false;
+  // What the last failed Flush wrote, as buffer indexes [landedFirst_, landedEnd_).
+  std::size_t landedFirst_ = 0;
+  std::size_t landedEnd_ = 0;
+  // Where the file ended when the window was read (SIZE_MAX: past the window), and how far the
+  // replay's own writes reached: a failed write that grew the file is undone down to these.
+  std::size_t fileEnd_ = SIZE_MAX;
+  std::size_t replayEnd_ = 0;
 };
 
 }  // namespace Quarnel32

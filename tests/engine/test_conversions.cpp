@@ -225,11 +225,13 @@ TEST(HexRender, NegativeValuesGiveTheirTwosComplement) {
 TEST(HexRender, ReadsBackThroughHexTextToNumber) {
   std::mt19937_64 generator(7);
   std::uniform_int_distribution<std::int64_t> offsets(0, kMaxPosition);
+  std::uniform_int_distribution<int> digits(1, 16);
   for (int i = 0; i < 10000; ++i) {
-    const std::int64_t value = offsets(generator);
+    // Offsets of every length, up to sixteen digits.
+    const std::int64_t value = offsets(generator) >> (4 * (16 - digits(generator)));
     const std::string text = HexRender(value);
     ASSERT_EQ(HexTextToNumber("&H" + text), value) << text;
-    ASSERT_EQ(ReadNumber("&H" + text), static_cast<double>(value)) << text;
+    ASSERT_DOUBLE_EQ(ReadNumber("&H" + text), static_cast<double>(value)) << text;
     ASSERT_TRUE(text == "0" || text[0] != '0') << text;
   }
 }

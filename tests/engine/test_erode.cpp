@@ -102,13 +102,19 @@ TEST_F(ErodeCommand, RefusesValuesThePassCannotConvert) {
          t.predefined.entries = {"1", "x2"};
        },
        "\"x2\""},
-      {"start reading as offset 0", [](ErodeCommand& t) { t.settings.txtStart = "Ax"; }, "below 1"},
-      {"negative power",
+      {"start reading as offset 0", [](ErodeCommand& t) { t.settings.txtStart = "Ax"; },
+       "position 0"},
+      {"start reading as offset 0, random power",
        [](ErodeCommand& t) {
-         t.settings.txtStart = "5";
-         t.settings.txtPower = "-1";
+         t.settings.txtStart = "Ax";
+         t.settings.optSetPower = false;
+         t.settings.optRanPower = true;
        },
-       "below 1"},
+       "position 0"},
+      {"start of seventeen digits", [](ErodeCommand& t) { t.settings.txtStart = "10000000000000001"; },
+       "\"10000000000000001\" has more than 16"},
+      {"end of seventeen digits", [](ErodeCommand& t) { t.settings.txtEnd = "00000000000000010"; },
+       "Ending Offset \"00000000000000010\" has more than 16"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,6 +136,48 @@ TEST_F(ErodeCommand, NegativePowerThatStaysAboveZeroRuns) {
   EXPECT_EQ(LogText(),
             "Replaced offset &H10 with 63\r\nReplaced offset &HF with 63\r\n"
             "Replaced offset &HE with 63\r\n");
+}
+
+TEST_F(ErodeCommand, BackwardWalksEndAtTheFirstByte) {
+  struct Case {
+    const char* start;
+    const char* power;
+    const char* word;
+    std::vector<int> positions;  // written, in order
+  };
+  const Case cases[] = {
+      {"5", "-2", "", {5, 3, 1}},
+      {"1", "-0.5", "", {1}},  // 0.5 rounds to 0: the walk ends
+      {"2", "-1", "", {2, 1}},
+      {"7", "-3", "", {7, 4, 1}},
+      {"6", "-2.5", "", {6, 4, 2}},  // 3.5 and 1.5 round to the even 4 and 2; -0.5 ends it
+      {"5", "-2", "word", {5, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " by " + c.power + " " + c.word);
+    SetTarget(Bytes(9, 0));
+    State().log.Clear();
+    recorders.messages.clear();
+    settings = RunSettings{};
+    settings.txtStart = c.start;
+    settings.txtEnd = "9";
+    settings.txtPower = c.power;
+    settings.optByte = std::string(c.word).empty();
+    settings.optLong = !settings.optByte;
+    settings.chkBackup = false;
+    ASSERT_EQ(Erode(Inputs()), RunOutcome::Completed);
+    ASSERT_EQ(recorders.messages.size(), 1u);
+    EXPECT_EQ(recorders.messages[0].text, "Corruption Process Completed!");
+    EXPECT_EQ(recorders.status, "Finished Corruption!");
+    Bytes expected(9, 0);
+    std::string log;
+    for (const int p : c.positions) {
+      expected[static_cast<std::size_t>(p - 1)] = 63;
+      log += "Replaced offset &H" + std::to_string(p) + " with 63\r\n";
+    }
+    EXPECT_EQ(Target(), expected);
+    EXPECT_EQ(LogText(), log);
+  }
 }
 
 TEST_F(ErodeCommand, BackupHoldsTheFileAsItWasBeforeTheLastRun) {

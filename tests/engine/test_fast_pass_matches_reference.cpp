@@ -5,7 +5,10 @@
 #include <random>
 #include <sstream>
 
+#include <cerrno>
+
 #include "engine/conversions.h"
+#include "engine/file_io.h"
 #include "engine/passes.h"
 #include "tests/engine/engine_test_support.h"
 
@@ -67,8 +70,30 @@ class FastPassMatchesReference : public testing_support::EngineTest {
  protected:
   void TearDown() override {
     SetPassWindowBytes(0);
+    SetFileFaults(nullptr);
     EngineTest::TearDown();
   }
+
+  // A disk that fills up, or fails to write or read, from a byte offset on: the same fault for
+  // both passes, whatever the number of calls each makes. None in most cases. A failing read lies
+  // inside the file: past its end the fast pass reads nothing, holding what it wrote there.
+  void RandomFaults(Generator& g, int size) {
+    faults_ = FileFaults{};
+    faults_.path = State().targetPath;
+    if (g.Chance(60)) return;
+    if (size == 0 || g.Chance(65)) {
+      faults_.writeLimit = static_cast<std::uint64_t>(g.Int(0, size + 2));
+      faults_.writeError = g.Chance(50) ? ENOSPC : EIO;
+    } else {
+      faults_.readLimit = static_cast<std::uint64_t>(g.Int(0, size - 1));
+    }
+  }
+  void InstallFaults() {
+    faults_.closes = 0;
+    SetFileFaults(&faults_);
+  }
+
+  FileFaults faults_;
 
   void Randomise(Generator& g, int size) {
     settings = RunSettings{};
@@ -77,7 +102,8 @@ class FastPassMatchesReference : public testing_support::EngineTest {
     settings.optSetPower = !g.Chance(15);
     settings.optRanPower = !settings.optSetPower;
     settings.txtPower = g.Pick<std::string>({"1", "1", "2", "3", "0", "5", "2.5", "1.5", "-1",
-                                             "-0.5", "1A", "A", "13", "-2", "0.4"});
+                                             "-0.5", "1A", "A", "13", "-2", "0.4", "-3", "-7",
+                                             "-2.5"});
     const int filter = g.Int(0, 2);
     settings.optAllBytes = filter == 0;
     settings.optSrchSpcfc = filter == 1;
@@ -159,8 +185,11 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
     const auto random = State().random;
     const std::string earlierLog = LogText();
 
+    RandomFaults(g, size);
     SetTarget(file);
+    InstallFaults();
     const Outcome reference = Run(&RunReferencePass, plan);
+    SetFileFaults(nullptr);
 
     SetTarget(file);
     State().predefinedCursor = cursor;
@@ -172,12 +201,17 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
       State().log.BeginRun("&H3", true);
       State().log.Append(3, 1, 2, true);
     }
+    InstallFaults();
     const Outcome fast = Run(&RunPass, plan);
+    SetFileFaults(nullptr);
 
     ASSERT_EQ(fast, reference) << "case " << c << ": start " << settings.txtStart << " end "
                                << settings.txtEnd << " power " << settings.txtPower
                                << (settings.optRanPower ? " (random)" : "") << " word "
-                               << settings.optLong;
+                               << settings.optLong << " filter " << static_cast<int>(plan.filter)
+                               << " mode " << static_cast<int>(plan.mode) << " log " << plan.log
+                               << " write limit " << faults_.writeLimit
+                               << " read limit " << faults_.readLimit;
   }
   EXPECT_GT(ran, 2500);
 }

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
-TEST(HexTextToNumber, ReadsTheLastEightHexDigits) {
+TEST(HexTextToNumber, ReadsUpToSixteenHexDigits) {
   struct Case {
     const char* text;
     std::int64_t expected;
@@ -39,15 +39,22 @@ TEST(HexTextToNumber, ReadsTheLastEightHexDigits) {
       {"FFFFFFFF", 4294967295},
       {"&HFFFFFFFF", 4294967295},
       {"7fffffff", 2147483647},
-      {"123456789", 591751049},  // the leading 1 is dropped
-      {"100000000", 0},
+      // Nine to sixteen digits are read whole, so offsets past 4 GiB can be named.
+      {"123456789", 4886718345},
+      {"100000000", 4294967296},
+      {"&H100000010", 4294967312},
+      {"7FFFFFFFFFFFFFFF", 9223372036854775807},
+      {"FFFFFFFFFFFFFFFF", 9223372036854775807},  // no file is that long: the largest offset
+      {"10000000000000000", 0},  // seventeen digits are refused before this reading
+      {"12345678G", 0},
+      {"1234567890123456Z", 0},
       {"-1", 0},
       {"G", 0},
       {" 1F", 0},
       {"1F ", 0},
       {"&H&H1", 0},
       {"H1F", 0},
-      {"xx0000001F", 31},  // only the last eight characters count
+      {"xx0000001F", 31},  // with other characters, only the last eight count
   };
   for (const Case& c : cases) EXPECT_EQ(HexTextToNumber(c.text), c.expected) << '"' << c.text << '"';
 }
@@ -282,26 +289,31 @@ TEST_F(TargetFile, WritesPastTheEndExtendTheFileWithZeros) {
   EXPECT_EQ(read, 9);
 }
 
-TEST_F(TargetFile, ReachesTheLastOffsetNumber) {
-  std::int32_t value = 0xAB;
-  ASSERT_TRUE(WriteByteAt(kMaxPosition, value));
-  EXPECT_EQ(fs::file_size(path_), static_cast<std::uintmax_t>(kMaxPosition));
-  std::int32_t read = 0;
-  ASSERT_TRUE(ReadByteAt(kMaxPosition, read));
-  EXPECT_EQ(read, 0xAB);
-  ASSERT_TRUE(ReadByteAt(kMaxPosition - 1, read));
-  EXPECT_EQ(read, 0);
+TEST_F(TargetFile, ReachesPositionsPast4GiB) {
+  // A sparse file: the positions around 4 GiB cost no disk space.
+  for (const std::int64_t position : {std::int64_t{0xFFFFFFFF}, std::int64_t{0x100000001}}) {
+    SCOPED_TRACE(position);
+    SetContents({});
+    std::int32_t value = 0xAB;
+    ASSERT_TRUE(WriteByteAt(position, value));
+    EXPECT_EQ(fs::file_size(path_), static_cast<std::uintmax_t>(position));
+    std::int32_t read = 0;
+    ASSERT_TRUE(ReadByteAt(position, read));
+    EXPECT_EQ(read, 0xAB);
+    ASSERT_TRUE(ReadByteAt(position - 1, read));
+    EXPECT_EQ(read, 0);
 
-  std::int32_t word = 0x1234;
-  ASSERT_TRUE(WriteWordAt(kMaxPosition, word));
-  EXPECT_EQ(fs::file_size(path_), static_cast<std::uintmax_t>(kMaxPosition) + 1);
-  ASSERT_TRUE(ReadWordAt(kMaxPosition, read));
-  EXPECT_EQ(read, 0x1234);
+    std::int32_t word = 0x1234;
+    ASSERT_TRUE(WriteWordAt(position, word));
+    EXPECT_EQ(fs::file_size(path_), static_cast<std::uintmax_t>(position) + 1);
+    ASSERT_TRUE(ReadWordAt(position, read));
+    EXPECT_EQ(read, 0x1234);
+  }
 }
 
-TEST_F(TargetFile, RefusesPositionsOutsideOneToTheLastOffsetNumber) {
+TEST_F(TargetFile, RefusesPositionsBelowOne) {
   SetContents({1, 2});
-  for (const std::int64_t position : {std::int64_t{0}, std::int64_t{-1}, kMaxPosition + 1}) {
+  for (const std::int64_t position : {std::int64_t{0}, std::int64_t{-1}, INT64_MIN}) {
     std::int32_t value = 5;
     const AccessResult readByte = ReadByteAt(position, value);
     const AccessResult readWord = ReadWordAt(position, value);
