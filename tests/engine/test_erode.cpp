@@ -1,6 +1,7 @@
 // The Erode command: its checks, its refusals, and the backup copy.
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "engine/passes.h"
@@ -178,6 +179,31 @@ TEST_F(ErodeCommand, BackwardWalksEndAtTheFirstByte) {
     EXPECT_EQ(Target(), expected);
     EXPECT_EQ(LogText(), log);
   }
+}
+
+TEST_F(ErodeCommand, OffsetsPast4GiBAreReachedAndShownWithAllTheirDigits) {
+  // A sparse file of 5 GiB: only the bytes written take space.
+  const std::uintmax_t size = std::uintmax_t{5} << 30;
+  std::filesystem::resize_file(State().targetPath, size);
+  settings.txtStart = "100000010";
+  settings.txtEnd = "100000012";
+  settings.chkBackup = false;
+  ASSERT_EQ(Erode(Inputs()), RunOutcome::Completed);
+  EXPECT_EQ(LogText(),
+            "Replaced offset &H100000010 with 63\r\nReplaced offset &H100000011 with 63\r\n"
+            "Replaced offset &H100000012 with 63\r\n");
+  EXPECT_EQ(recorders.statusWhenMessageShown.back(), "Put Offset: &H100000012");
+  std::ifstream in(State().targetPath, std::ios::binary);
+  const auto byteAt = [&](std::uint64_t position) {
+    in.seekg(static_cast<std::streamoff>(position - 1));
+    return in.get();
+  };
+  EXPECT_EQ(byteAt(0x10000000F), 0);
+  EXPECT_EQ(byteAt(0x100000010), 63);
+  EXPECT_EQ(byteAt(0x100000012), 63);
+  EXPECT_EQ(byteAt(0x100000013), 0);
+  EXPECT_EQ(byteAt(0x10), 7 * 15 % 256);  // the start of the file is left alone
+  EXPECT_EQ(std::filesystem::file_size(State().targetPath), size);
 }
 
 TEST_F(ErodeCommand, BackupHoldsTheFileAsItWasBeforeTheLastRun) {
