@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/conversions.h"
+#include "engine/file_copy.h"
 #include "engine/file_io.h"
 #include "engine/outlets.h"
 #include "engine/passes.h"
@@ -31,16 +32,11 @@ std::optional<std::string> TakeBackup(const std::string& target) {
     return "The Backup folder " + folder.string() +
            (ec ? " cannot be used: " + ec.message() : std::string(" does not exist")) +
            ", so no backup copy could be taken.\r\nNothing was changed.";
-  fs::path temporary = backup;
-  temporary += ".partial";
-  if (fs::copy_file(target, temporary, fs::copy_options::overwrite_existing, ec))
-    fs::rename(temporary, backup, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
+  const CopyResult copied = CopyWholeFile(target, backup.string());
+  if (!copied)
     return "Could not copy the target file to the backup " + backup.string() + ": " +
-           ec.message() + ".\r\nNothing was changed.";
-  }
+           (copied.file == backup.string() ? copied.Reason() : copied.Describe()) +
+           ".\r\nNothing was changed.";
   return std::nullopt;
 }
 

@@ -32,6 +32,13 @@ IoStatus Inspect(const std::string& path, FileInfo& info);
 // Names a kind the way an error box does: "a folder", "a device, pipe or socket".
 [[nodiscard]] const char* KindName(FileKind kind);
 
+// The path a chain of symbolic links at path leads to (path itself when it is no link), whether
+// or not that file exists, so that a file replaced by name is replaced where the link points.
+[[nodiscard]] std::string FollowLinks(const std::string& path);
+// Gives from the name to, replacing a file of that name in one step.
+IoStatus RenameFile(const std::string& from, const std::string& to);
+IoStatus RemoveFile(const std::string& path);
+
 class File {
  public:
   enum class Mode {
@@ -66,6 +73,10 @@ class File {
   IoStatus NextData(std::uint64_t offset, std::uint64_t& dataStart) const;
   // Where the hole at or after offset begins (the end of the file when none does).
   IoStatus NextHole(std::uint64_t offset, std::uint64_t& holeStart) const;
+  // Makes size bytes at offset read as zeros by freeing their blocks, keeping the length. Gives
+  // ENOSYS where the filesystem cannot, and for the file FileFaults names (so that the faults
+  // reach the writes); the caller then writes zeros.
+  IoStatus PunchHole(std::uint64_t offset, std::uint64_t size);
 
   // Closes the file and reports what the system says about it (a failing close can mean written
   // bytes did not reach the disk). Closing a closed file does nothing.

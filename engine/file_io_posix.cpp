@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "engine/file_io.h"
@@ -75,6 +78,29 @@ const char* KindName(FileKind kind) {
     case FileKind::Other: break;
   }
   return "a device, pipe or socket";
+}
+
+std::string FollowLinks(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path current = path;
+  // The system's own limit on links followed in one name.
+  for (int depth = 0; depth < 40; ++depth) {
+    std::error_code notALink;
+    const fs::path target = fs::read_symlink(current, notALink);
+    if (notALink) break;
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return current.string();
+}
+
+IoStatus RenameFile(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return Errno();
+  return {};
+}
+
+IoStatus RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return Errno();
+  return {};
 }
 
 File::~File() {
@@ -188,6 +214,17 @@ IoStatus File::NextHole(std::uint64_t offset, std::uint64_t& holeStart) const {
   }
   if (errno == ENXIO || errno == EINVAL) return Size(holeStart);
   return Errno();
+}
+
+IoStatus File::PunchHole(std::uint64_t offset, std::uint64_t size) {
+  if (FaultsFor(faulted_)) return IoStatus{ENOSYS};
+  while (::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                     static_cast<off_t>(size)) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return IoStatus{ENOSYS};
+    return Errno();
+  }
+  return {};
 }
 
 IoStatus File::Close() {

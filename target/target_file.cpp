@@ -1,27 +1,27 @@
 #include "target/target_file.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <optional>
 #include <ostream>
-#include <streambuf>
 
+#include "engine/file_copy.h"
+#include "engine/file_io.h"
 #include "engine/quarnel32.h"
-#include "target/file_fingerprint.h"
 
 namespace target {
 
 namespace {
 
+using Quarnel32::CopyResult;
+
 // The working copy as it was taken, for the target it was taken from.
 struct TakenCopy {
   std::string targetPath;
   std::string copyPath;
-  Fingerprint print;
+  Quarnel32::Fingerprint print;
 };
 // Remembered for the life of the process; another copy of the program cannot see it, so a
 // working copy it replaced is recognised by its bytes.
@@ -33,74 +33,69 @@ QString Native(const std::string& path) {
 
 std::string Text(const QString& text) { return text.toStdString(); }
 
-enum class CopyOutcome { Copied, Failed, Mismatch };
+QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// Copies source over destination through a file beside it that replaces it only when complete.
-// print receives every byte copied; when expected is given, the bytes must match it or nothing is
-// replaced (Mismatch).
-CopyOutcome CopyWhole(const QString& source, const QString& destination, Fingerprint& print,
-                      QString& error, const Fingerprint* expected = nullptr) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) {
-    error = in.errorString();
-    return CopyOutcome::Failed;
-  }
-  QSaveFile out(destination);
-  if (!out.open(QIODevice::WriteOnly)) {
-    error = out.errorString();
-    return CopyOutcome::Failed;
-  }
-  if (!CopyAll(in, out, print, error)) {
-    out.cancelWriting();
-    return CopyOutcome::Failed;
-  }
-  if (expected && !(print == *expected)) {
-    out.cancelWriting();
-    return CopyOutcome::Mismatch;
-  }
-  if (!out.commit()) {
-    error = out.errorString();
-    return CopyOutcome::Failed;
-  }
-  return CopyOutcome::Copied;
+std::string WorkingCopyFailure(const std::string& targetPath, const std::string& copyPath,
+                               const QString& what, const QString& reason) {
+  return Text(QStringLiteral("The working copy of %1 %2:\n%3.\n%4 was left as it was. "
+                             "Restore and Re-Erode will not be available for this file.")
+                  .arg(Native(targetPath), what, reason, Native(copyPath)));
 }
 
 std::string TakeWorkingCopy(const std::string& targetPath) {
   takenCopy.reset();
   const std::string copyPath = WorkingCopyPath();
-  QString reason;
-  Fingerprint print;
-  if (Quarnel32::State().programFolder.empty()) {
-    reason = QStringLiteral("the program folder is not known");
-  } else if (CopyWhole(QString::fromStdString(targetPath), QString::fromStdString(copyPath), print,
-                       reason) == CopyOutcome::Copied) {
+  const QString writtenTo = QStringLiteral("could not be written to %1").arg(Native(copyPath));
+  if (Quarnel32::State().programFolder.empty())
+    return WorkingCopyFailure(targetPath, copyPath, writtenTo,
+                              QStringLiteral("the program folder is not known"));
+  Quarnel32::Fingerprint print;
+  Quarnel32::CopyOptions options;
+  options.print = &print;
+  const CopyResult copied = Quarnel32::CopyWholeFile(targetPath, copyPath, options);
+  if (copied) {
     takenCopy = TakenCopy{targetPath, copyPath, print};
     return {};
   }
-  return Text(QStringLiteral("The working copy of %1 could not be written to %2:\n%3.\n"
-                             "Restore and Re-Erode will not be available for this file.")
-                  .arg(Native(targetPath), Native(copyPath), reason));
+  if (copied.file == copyPath)
+    return WorkingCopyFailure(targetPath, copyPath, writtenTo, Q(copied.Reason()));
+  return WorkingCopyFailure(targetPath, copyPath, QStringLiteral("could not be taken"),
+                            Q(copied.Describe()));
 }
 
-// Hands the log's blocks straight to the file: the log renders itself block by block, so no
-// second buffer is needed.
-class DeviceBuffer final : public std::streambuf {
- public:
-  explicit DeviceBuffer(QIODevice& device) : device_(device) {}
+std::string CannotRestore(const std::string& targetPath, const std::string& copyPath,
+                          const std::string& reason) {
+  return Text(QStringLiteral("Cannot restore %1 from the working copy %2:\n%3.\n"
+                             "Nothing was changed.")
+                  .arg(Native(targetPath), Native(copyPath), Q(reason)));
+}
 
- protected:
-  std::streamsize xsputn(const char* data, std::streamsize size) override {
-    return device_.write(data, size) == size ? size : 0;
-  }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char ch = traits_type::to_char_type(c);
-    return device_.write(&ch, 1) == 1 ? c : traits_type::eof();
-  }
-
- private:
-  QIODevice& device_;
-};
+// Why the target cannot be restored from the working copy, or an empty text when it can: the
+// copy must be this target's, and its bytes still those taken.
+std::string CheckWorkingCopy(const std::string& targetPath, const std::string& copyPath) {
+  if (!takenCopy || takenCopy->targetPath != targetPath || takenCopy->copyPath != copyPath)
+    return Text(QStringLiteral("There is no working copy of %1 (none was taken when it "
+                               "was loaded), so it cannot be restored.\nNothing was changed.")
+                    .arg(Native(targetPath)));
+  Quarnel32::FileInfo info;
+  const bool looked = static_cast<bool>(Quarnel32::Inspect(copyPath, info));
+  if (looked && info.kind == Quarnel32::FileKind::Missing)
+    return Text(QStringLiteral("The working copy %1 no longer exists, so %2 cannot be "
+                               "restored.\nNothing was changed.")
+                    .arg(Native(copyPath), Native(targetPath)));
+  const std::string changed = Text(
+      QStringLiteral("The working copy %1 has changed since %2 was loaded (another copy of the "
+                     "program may have loaded another file, or it was edited), so it cannot be "
+                     "restored from it.\nNothing was changed.")
+          .arg(Native(copyPath), Native(targetPath)));
+  if (looked &&
+      (info.kind != Quarnel32::FileKind::Regular || info.size != takenCopy->print.Length()))
+    return changed;
+  Quarnel32::Fingerprint print;
+  if (const CopyResult hashed = Quarnel32::HashFile(copyPath, print); !hashed)
+    return CannotRestore(targetPath, copyPath, hashed.Describe());
+  return print == takenCopy->print ? std::string() : changed;
+}
 
 }  // namespace
 
@@ -114,16 +109,29 @@ LoadReport LoadTarget(const std::string& path) {
     report.error = "No file was chosen.\nNothing was changed.";
     return report;
   }
-  QFile file(QString::fromStdString(path));
-  // ExistingOnly: checking a name must never create the file.
-  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-    report.error = Text(QStringLiteral("Cannot open the file %1 for reading and writing:\n%2.\n"
-                                       "Nothing was changed.")
-                            .arg(Native(path), file.errorString()));
+  const QString cannotOpen =
+      QStringLiteral("Cannot open the file %1 for reading and writing:\n%2.\nNothing was changed.");
+  // Looked at before it is opened: opening a pipe waits for a writer, and a device never ends.
+  Quarnel32::FileInfo info;
+  if (Quarnel32::IoStatus status = Quarnel32::Inspect(path, info); !status) {
+    report.error = Text(cannotOpen.arg(Native(path), Q(status.Reason())));
     return report;
   }
-  report.length = static_cast<std::uint64_t>(file.size());
-  file.close();
+  if (info.kind == Quarnel32::FileKind::Directory || info.kind == Quarnel32::FileKind::Other) {
+    report.error =
+        Text(QStringLiteral("Cannot load %1:\nIt is %2, not a file.\nNothing was changed.")
+                 .arg(Native(path), QString::fromLatin1(Quarnel32::KindName(info.kind))));
+    return report;
+  }
+  // Opening for writing checks that the passes will be able to; it never creates the file.
+  Quarnel32::File file;
+  Quarnel32::IoStatus status = file.Open(path, Quarnel32::File::Mode::ReadWrite);
+  if (status) status = file.Size(report.length);
+  if (!status) {
+    report.error = Text(cannotOpen.arg(Native(path), Q(status.Reason())));
+    return report;
+  }
+  file.Close();
 
   Quarnel32::ProcessState& state = Quarnel32::State();
   state.targetPath = path;
@@ -138,42 +146,32 @@ RestoreReport RestoreTarget() {
   RestoreReport report;
   const std::string& targetPath = Quarnel32::State().targetPath;
   const std::string copyPath = WorkingCopyPath();
-  if (!takenCopy || takenCopy->targetPath != targetPath || takenCopy->copyPath != copyPath) {
-    report.error =
-        Text(QStringLiteral("There is no working copy of %1 (none was taken when it "
-                            "was loaded), so it cannot be restored.\nNothing was changed.")
-                 .arg(Native(targetPath)));
+  // The working copy is read and checked whole before the target is touched.
+  report.error = CheckWorkingCopy(targetPath, copyPath);
+  if (!report.error.empty()) return report;
+  Quarnel32::Fingerprint print;
+  Quarnel32::CopyOptions options;
+  options.print = &print;
+  const CopyResult copied = Quarnel32::CopyInPlace(copyPath, targetPath, options);
+  if (!copied && !copied.destinationTouched) {
+    report.error = CannotRestore(targetPath, copyPath, copied.Describe());
     return report;
   }
-  const QFileInfo copyInfo(QString::fromStdString(copyPath));
-  if (!copyInfo.exists()) {
-    report.error = Text(QStringLiteral("The working copy %1 no longer exists, so %2 cannot be "
-                                       "restored.\nNothing was changed.")
+  if (!copied) {
+    report.error = Text(QStringLiteral("Restoring %1 from the working copy %2 stopped part way:\n"
+                                       "%3.\n%1 is only partly restored. The working copy is "
+                                       "intact: press Restore again to complete it.")
+                            .arg(Native(targetPath), Native(copyPath), Q(copied.Describe())));
+    return report;
+  }
+  // The bytes written are checked too, against a change between the check and the copy.
+  if (!(print == takenCopy->print)) {
+    report.error = Text(QStringLiteral("The working copy %1 changed while %2 was being restored "
+                                       "from it (another copy of the program may have loaded "
+                                       "another file), so %2 may not hold what it held when it "
+                                       "was loaded.")
                             .arg(Native(copyPath), Native(targetPath)));
     return report;
-  }
-  const QString changed = QStringLiteral(
-      "The working copy %1 has changed since %2 was loaded (another copy of the program may have "
-      "loaded another file, or it was edited), so it cannot be restored from it.\n"
-      "Nothing was changed.");
-  if (static_cast<std::uint64_t>(copyInfo.size()) != takenCopy->print.Length()) {
-    report.error = Text(changed.arg(Native(copyPath), Native(targetPath)));
-    return report;
-  }
-  Fingerprint print;
-  QString reason;
-  switch (CopyWhole(copyInfo.filePath(), QString::fromStdString(targetPath), print, reason,
-                    &takenCopy->print)) {
-    case CopyOutcome::Copied:
-      break;
-    case CopyOutcome::Mismatch:
-      report.error = Text(changed.arg(Native(copyPath), Native(targetPath)));
-      return report;
-    case CopyOutcome::Failed:
-      report.error = Text(QStringLiteral("Cannot restore %1 from the working copy %2:\n%3.\n"
-                                         "Nothing was changed.")
-                              .arg(Native(targetPath), Native(copyPath), reason));
-      return report;
   }
   report.restored = true;
   return report;
@@ -181,24 +179,15 @@ RestoreReport RestoreTarget() {
 
 bool WriteTextFile(const Quarnel32::CorruptionLog& log, const std::string& path,
                    std::string& error) {
-  QSaveFile file(QString::fromStdString(path));
-  const auto failed = [&](const QString& reason) {
-    error = Text(QStringLiteral("Cannot write the log to the file %1:\n%2.\nNothing was written.")
-                     .arg(Native(path), reason));
-    return false;
-  };
-  if (!file.open(QIODevice::WriteOnly)) return failed(file.errorString());
-  DeviceBuffer buffer(file);
-  std::ostream out(&buffer);
-  log.WriteText(out);
-  out.write("\r\n", 2);
-  if (!out) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return failed(reason);
-  }
-  if (!file.commit()) return failed(file.errorString());
-  return true;
+  const CopyResult written = Quarnel32::WriteWholeFile(path, [&log](std::ostream& out) {
+    log.WriteText(out);
+    out.write("\r\n", 2);
+  });
+  if (written) return true;
+  error = Text(QStringLiteral("Cannot write the log to the file %1:\n%2.\nNothing was written; "
+                              "an earlier file of that name was left as it was.")
+                   .arg(Native(path), Q(written.Reason())));
+  return false;
 }
 
 std::string ResolveProgramFolder(const std::string& exeDir) {

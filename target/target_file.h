@@ -1,6 +1,7 @@
 #pragma once
 // The target file and its working copy: loading a file as the target, putting it back from the
-// working copy, and writing the log to a text file. Every file is written whole or not at all.
+// working copy, and writing the log to a text file. The working copy and the log are written
+// whole or not at all; the target is written in place, so that it stays the same file.
 
 #include <cstdint>
 #include <string>
@@ -17,17 +18,21 @@ struct LoadReport {
   std::string workingCopyError;  // when loaded && !workingCopyTaken: the message box text
 };
 
-// Checks that path opens for reading and writing and measures it; then makes it the target path,
-// sets the predefined cursor to 1 and takes the working copy.
+// Refuses anything but a regular file (links followed) before opening it; checks that it opens
+// for reading and writing and measures it; then makes it the target path, sets the predefined
+// cursor to 1 and takes the working copy.
 LoadReport LoadTarget(const std::string& path);
 
 struct RestoreReport {
   bool restored = false;
-  std::string error;  // when !restored: the message box text; the target was not changed
+  std::string error;  // when !restored: the message box text, which says what became of the target
 };
 
-// Copies the working copy back over the target, whole or not at all. Refuses, changing nothing,
-// when no working copy was taken for the current target or the working copy has changed since.
+// Writes the working copy's bytes back into the target in place, with the working copy's length.
+// Refuses, changing nothing, when no working copy was taken for the current target or the working
+// copy has changed since: it is read and checked whole before the target is touched. A write that
+// fails part way leaves the target partly restored and the working copy intact, so that Restore
+// can be pressed again.
 RestoreReport RestoreTarget();
 
 // The program folder, a separator and "quarnel.dat".

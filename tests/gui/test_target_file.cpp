@@ -1,5 +1,9 @@
-// The target file and its working copy: loading, restoring, refusing to restore from a working
-// copy that is not this target's, writing the log to a text file, and where the program folder is.
+// The target file and its working copy: loading (regular files only), restoring in place,
+// refusing to restore from a working copy that is not this target's, writing the log to a text
+// file, what each failure (a full disk among them) tells the user, and where the program folder is.
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -7,13 +11,14 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtTest>
-#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/file_io.h"
 #include "engine/quarnel32.h"
-#include "target/file_fingerprint.h"
 #include "target/target_file.h"
+#include "tests/engine/small_tmpfs.h"
 #include "tests/gui/gui_test_support.h"
 
 using Quarnel32::State;
@@ -45,6 +50,27 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QString WorkingCopy() { return Q(target::WorkingCopyPath()); }
 
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                QDir::System);
+}
+
+ino_t Inode(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Removes the faults it installed when the test ends, however it ends.
+struct InstalledFaults {
+  Quarnel32::FileFaults faults;
+  InstalledFaults() { Quarnel32::SetFileFaults(&faults); }
+  ~InstalledFaults() { Quarnel32::SetFileFaults(nullptr); }
+};
+
+// A regular file that says it holds 0 bytes and still reads as the program's name: a file that
+// grows while it is copied, every time.
+const QString kSaysEmpty = QStringLiteral("/proc/self/comm");
+
 }  // namespace
 
 class TestTargetFile : public QObject {
@@ -61,6 +87,9 @@ class TestTargetFile : public QObject {
   void fileThatCannotBeOpenedIsNotLoaded_data();
   void fileThatCannotBeOpenedIsNotLoaded();
   void workingCopyFailureStillLoadsButSaysRestoreIsUnavailable();
+  void workingCopyThatCannotBeReadSaysWhy_data();
+  void workingCopyThatCannotBeReadSaysWhy();
+  void workingCopyOnAFullDiskSaysSoAndKeepsTheEarlierCopy();
   void failedWorkingCopyLeavesTheEarlierCopyUnusable_data();
   void failedWorkingCopyLeavesTheEarlierCopyUnusable();
   void restoreBringsTheLoadedBytesBack();
@@ -69,16 +98,21 @@ class TestTargetFile : public QObject {
   void restoreRefusesAWorkingCopyThatIsNotThisTargets_data();
   void restoreRefusesAWorkingCopyThatIsNotThisTargets();
   void restoreThatCannotWriteTheTargetChangesNothing();
+  void restoreWritesIntoTheTargetItself_data();
+  void restoreWritesIntoTheTargetItself();
+  void restoreWorksInAFolderThatCannotBeWritten();
+  void restoreThatFailsPartWaySaysSoAndCompletesWhenPressedAgain();
+  void restoreOnAFullDiskSaysSoAndCompletesOnceThereIsRoom();
   void writeTextFileWritesTheLogAndOneMoreLineEnd_data();
   void writeTextFileWritesTheLogAndOneMoreLineEnd();
   void writeTextFileStreamsALongLogExactly();
   void writeTextFileReplacesAnExistingFile();
   void writeTextFileThatFailsReportsAndWritesNothing_data();
   void writeTextFileThatFailsReportsAndWritesNothing();
+  void writeTextFileOnAFullDiskSaysSoAndKeepsTheEarlierFile();
   void programFolderIsTheExecutablesFolderWhenWritable();
   void programFolderFallsBackToThePerUserFolder_data();
   void programFolderFallsBackToThePerUserFolder();
-  void fingerprintSeesEveryByteAndNotTheBlocks();
 
  private:
   // A target file in a folder of its own, so that tests can see what else appears beside it.
@@ -138,18 +172,32 @@ void TestTargetFile::loadMakesTheTargetAndTakesTheWorkingCopy() {
 
 void TestTargetFile::fileThatCannotBeOpenedIsNotLoaded_data() {
   QTest::addColumn<QString>("name");  // under the test's targets folder; empty: the empty path
-  QTest::newRow("missing file") << "missing.bin";
-  QTest::newRow("a folder") << "folder";
-  QTest::newRow("beneath a plain file") << "first.bin/child.bin";
-  QTest::newRow("empty path") << QString();
+  QTest::addColumn<QString>("says");  // what the box says the path is, if it is not a file
+  const QString folder = QStringLiteral("It is a folder, not a file.");
+  const QString other = QStringLiteral("It is a device, pipe or socket, not a file.");
+  QTest::newRow("missing file") << "missing.bin" << QString();
+  QTest::newRow("a folder") << "folder" << folder;
+  QTest::newRow("beneath a plain file") << "first.bin/child.bin" << QString();
+  QTest::newRow("empty path") << QString() << QString();
+  // Opening a pipe would wait for a writer, and a device never ends: refused at once.
+  QTest::newRow("a pipe") << "pipe" << other;
+  QTest::newRow("a link to a pipe") << "link-to-pipe" << other;
+  QTest::newRow("a link to a device that never ends") << "link-to-zero" << other;
+  QTest::newRow("a link to a folder") << "link-to-folder" << folder;
 }
 
 void TestTargetFile::fileThatCannotBeOpenedIsNotLoaded() {
   QFETCH(QString, name);
+  QFETCH(QString, says);
   const QByteArray firstBytes = RandomBytes(100, 4);
   const QString first = makeTarget("first.bin", firstBytes);
   QDir(fresh_->path("targets")).mkdir("folder");
+  QCOMPARE(::mkfifo(QFile::encodeName(fresh_->path("targets/pipe")).constData(), 0600), 0);
+  QVERIFY(QFile::link("pipe", fresh_->path("targets/link-to-pipe")));
+  QVERIFY(QFile::link("/dev/zero", fresh_->path("targets/link-to-zero")));
+  QVERIFY(QFile::link("folder", fresh_->path("targets/link-to-folder")));
   loadGood(first);
+  const QStringList targetsBefore = Entries(fresh_->path("targets"));
   State().predefinedCursor = 5;
   const QString path = name.isEmpty() ? QString() : fresh_->path("targets/" + name);
 
@@ -160,9 +208,11 @@ void TestTargetFile::fileThatCannotBeOpenedIsNotLoaded() {
   QVERIFY2(Q(report.error).contains("Nothing was changed."), report.error.c_str());
   if (!path.isEmpty()) {
     QVERIFY2(Q(report.error).contains(Native(path)), report.error.c_str());
-    // The system's reason follows the name.
+    // The system's reason, or what the path is, follows the name.
     QVERIFY2(Q(report.error).section('\n', 1, 1).size() > 1, report.error.c_str());
   }
+  if (!says.isEmpty()) QCOMPARE(Q(report.error).section('\n', 1, 1), says);
+  QCOMPARE(Entries(fresh_->path("targets")), targetsBefore);
   QCOMPARE(Q(State().targetPath), Native(first));
   QCOMPARE(State().predefinedCursor, 5);
   QCOMPARE(ReadFile(WorkingCopy()), firstBytes);
@@ -197,6 +247,71 @@ void TestTargetFile::workingCopyFailureStillLoadsButSaysRestoreIsUnavailable() {
   const target::RestoreReport restore = target::RestoreTarget();
   QVERIFY(!restore.restored);
   QVERIFY2(Q(restore.error).contains("Nothing was changed."), restore.error.c_str());
+  QCOMPARE(ReadFile(path), QByteArray("corrupted"));
+}
+
+void TestTargetFile::workingCopyThatCannotBeReadSaysWhy_data() {
+  QTest::addColumn<bool>("growing");  // else: a read of the target fails
+  QTest::addColumn<QString>("says");
+  QTest::newRow("a read of the target fails") << false << "could not be read: Input/output error.";
+  QTest::newRow("the target grows while copied") << true << "grew while it was being copied.";
+}
+
+void TestTargetFile::workingCopyThatCannotBeReadSaysWhy() {
+  QFETCH(bool, growing);
+  QFETCH(QString, says);
+  if (growing && !QFileInfo(kSaysEmpty).isFile()) QSKIP("no file here grows while it is copied");
+  const QString file = makeTarget("game.bin", RandomBytes(5000, 30));
+  const QString path = growing ? kSaysEmpty : file;
+  const QByteArray earlier = "an earlier target's copy";
+  WriteFile(WorkingCopy(), earlier);
+  std::optional<InstalledFaults> installed;
+  if (!growing) {
+    installed.emplace();
+    installed->faults.path = Std(path);
+    installed->faults.readLimit = 1000;
+  }
+
+  const target::LoadReport report = target::LoadTarget(Std(path));
+
+  QVERIFY2(report.loaded, report.error.c_str());
+  QVERIFY(!report.workingCopyTaken);
+  const QString text = Q(report.workingCopyError);
+  QVERIFY2(text.startsWith("The working copy of " + Native(path) + " could not be taken:\n" +
+                           Native(path) + " "),
+           qPrintable(text));
+  QVERIFY2(text.contains(says), qPrintable(text));
+  QVERIFY2(text.endsWith(WorkingCopy() + " was left as it was. Restore and Re-Erode will not be "
+                                         "available for this file."),
+           qPrintable(text));
+  QCOMPARE(ReadFile(WorkingCopy()), earlier);
+  QCOMPARE(Entries(fresh_->programFolder()), QStringList({"Backup", "quarnel.dat", "targets"}));
+  QVERIFY(!target::RestoreTarget().restored);
+}
+
+void TestTargetFile::workingCopyOnAFullDiskSaysSoAndKeepsTheEarlierCopy() {
+  QDir(fresh_->programFolder()).mkdir("small");
+  const testing_support::SmallTmpfs disk(Std(fresh_->path("small")));
+  if (!disk.Mounted()) QSKIP(disk.SkipReason().c_str());
+  State().programFolder = Std(fresh_->path("small"));
+  const QByteArray earlier = RandomBytes(10'000, 31);
+  WriteFile(WorkingCopy(), earlier);
+  const QByteArray bytes = RandomBytes(400 * 1024, 32);
+  const QString path = makeTarget("game.bin", bytes);
+
+  const target::LoadReport report = target::LoadTarget(Std(path));
+
+  QVERIFY2(report.loaded, report.error.c_str());
+  QVERIFY(!report.workingCopyTaken);
+  QCOMPARE(Q(report.workingCopyError),
+           "The working copy of " + Native(path) + " could not be written to " + WorkingCopy() +
+               ":\nNo space left on device.\n" + WorkingCopy() +
+               " was left as it was. Restore and Re-Erode will not be available for this file.");
+  QCOMPARE(ReadFile(WorkingCopy()), earlier);
+  QCOMPARE(Entries(fresh_->path("small")), QStringList({"quarnel.dat"}));
+  QCOMPARE(ReadFile(path), bytes);
+  WriteFile(path, "corrupted");
+  QVERIFY(!target::RestoreTarget().restored);
   QCOMPARE(ReadFile(path), QByteArray("corrupted"));
 }
 
@@ -292,6 +407,7 @@ void TestTargetFile::restoreRefusesAWorkingCopyThatIsNotThisTargets_data() {
   QTest::newRow("working copy replaced by a folder") << "folder";
   QTest::newRow("program folder moved elsewhere") << "program folder";
   QTest::newRow("target path set without loading") << "unloaded target";
+  QTest::newRow("working copy cannot be read") << "unreadable";
 }
 
 void TestTargetFile::restoreRefusesAWorkingCopyThatIsNotThisTargets() {
@@ -300,6 +416,7 @@ void TestTargetFile::restoreRefusesAWorkingCopyThatIsNotThisTargets() {
   const QString path = makeTarget("game.bin", bytes);
   loadGood(path);
   const QString copy = WorkingCopy();
+  std::optional<InstalledFaults> installed;
   if (change == "other length") {
     WriteFile(copy, RandomBytes(1000, 13));
   } else if (change == "same length") {
@@ -320,6 +437,12 @@ void TestTargetFile::restoreRefusesAWorkingCopyThatIsNotThisTargets() {
   } else if (change == "unloaded target") {
     const QString other = makeTarget("other.bin", bytes);
     State().targetPath = Std(other);
+  } else if (change == "unreadable") {
+    // Its last byte cannot be read: had the target been written while the copy was read, it
+    // would be changed by now.
+    installed.emplace();
+    installed->faults.path = Std(copy);
+    installed->faults.readLimit = bytes.size() - 1;
   }
   const QString restored = Q(State().targetPath);
   const QByteArray corrupted = "corrupted";
@@ -352,6 +475,124 @@ void TestTargetFile::restoreThatCannotWriteTheTargetChangesNothing() {
   QVERIFY2(Q(report.error).contains("Nothing was changed."), report.error.c_str());
   QCOMPARE(ReadFile(path + "/inside.txt"), QByteArray("kept"));
   QCOMPARE(ReadFile(WorkingCopy()), bytes);
+}
+
+void TestTargetFile::restoreWritesIntoTheTargetItself_data() {
+  QTest::addColumn<bool>("throughALink");
+  QTest::newRow("loaded by its name") << false;
+  QTest::newRow("loaded through a symbolic link") << true;
+}
+
+void TestTargetFile::restoreWritesIntoTheTargetItself() {
+  QFETCH(bool, throughALink);
+  const QByteArray bytes = RandomBytes((1 << 20) + 17, 33);
+  const QString path = makeTarget("game.bin", bytes);
+  QCOMPARE(::link(QFile::encodeName(path).constData(),
+                  QFile::encodeName(fresh_->path("targets/hard-link.bin")).constData()),
+           0);
+  QVERIFY(QFile::link("game.bin", fresh_->path("targets/symbolic-link.bin")));
+  loadGood(throughALink ? fresh_->path("targets/symbolic-link.bin") : path);
+  const ino_t inode = Inode(path);
+  const QStringList before = Entries(fresh_->path("targets"));
+  WriteFile(path, QByteArray(bytes).replace(100, 6, "XXXXXX") + "grown");
+  Quarnel32::File held;  // as another program holding the target open
+  QVERIFY(held.Open(Std(path), Quarnel32::File::Mode::Read));
+
+  const target::RestoreReport report = target::RestoreTarget();
+
+  QVERIFY2(report.restored, report.error.c_str());
+  QCOMPARE(ReadFile(path), bytes);
+  QCOMPARE(ReadFile(fresh_->path("targets/hard-link.bin")), bytes);
+  QByteArray seen(bytes.size() + 10, '\0');
+  std::size_t got = 0;
+  QVERIFY(held.ReadAt(0, seen.data(), static_cast<std::size_t>(seen.size()), got));
+  QCOMPARE(seen.left(static_cast<qsizetype>(got)), bytes);
+  QCOMPARE(Inode(path), inode);
+  QVERIFY(QFileInfo(fresh_->path("targets/symbolic-link.bin")).isSymLink());
+  QCOMPARE(Entries(fresh_->path("targets")), before);
+}
+
+void TestTargetFile::restoreWorksInAFolderThatCannotBeWritten() {
+  if (::geteuid() == 0)
+    QSKIP("root writes into read-only folders; restoreWritesIntoTheTargetItself shows that "
+          "no new file is made");
+  const QByteArray bytes = RandomBytes(5000, 34);
+  const QString path = makeTarget("game.bin", bytes);
+  loadGood(path);
+  WriteFile(path, "corrupted");
+  const QString folder = fresh_->path("targets");
+  const QFileDevice::Permissions writable = QFile::permissions(folder);
+  QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+  const target::RestoreReport report = target::RestoreTarget();
+  QFile::setPermissions(folder, writable);
+
+  QVERIFY2(report.restored, report.error.c_str());
+  QCOMPARE(ReadFile(path), bytes);
+}
+
+void TestTargetFile::restoreThatFailsPartWaySaysSoAndCompletesWhenPressedAgain() {
+  const QByteArray bytes = RandomBytes((1 << 20) + 17, 35);
+  const QString path = makeTarget("game.bin", bytes);
+  loadGood(path);
+  const QByteArray corrupted = RandomBytes(bytes.size(), 36);
+  WriteFile(path, corrupted);
+  std::optional<InstalledFaults> installed;
+  installed.emplace();
+  installed->faults.path = Std(path);
+  installed->faults.writeLimit = 1000;
+
+  const target::RestoreReport failed = target::RestoreTarget();
+  installed.reset();
+
+  QVERIFY(!failed.restored);
+  QCOMPARE(Q(failed.error),
+           "Restoring " + Native(path) + " from the working copy " + WorkingCopy() +
+               " stopped part way:\n" + Native(path) +
+               " could not be written: No space left on device.\n" + Native(path) +
+               " is only partly restored. The working copy is intact: press Restore again to "
+               "complete it.");
+  const QByteArray partly = ReadFile(path);
+  QCOMPARE(partly.left(1000), bytes.left(1000));
+  QCOMPARE(partly.mid(1000), corrupted.mid(1000));
+  QCOMPARE(ReadFile(WorkingCopy()), bytes);
+
+  const target::RestoreReport again = target::RestoreTarget();
+
+  QVERIFY2(again.restored, again.error.c_str());
+  QCOMPARE(ReadFile(path), bytes);
+  QCOMPARE(ReadFile(WorkingCopy()), bytes);
+}
+
+void TestTargetFile::restoreOnAFullDiskSaysSoAndCompletesOnceThereIsRoom() {
+  QDir(fresh_->programFolder()).mkdir("small");
+  const testing_support::SmallTmpfs disk(Std(fresh_->path("small")));
+  if (!disk.Mounted()) QSKIP(disk.SkipReason().c_str());
+  const QByteArray bytes = RandomBytes(200 * 1024, 37);
+  const QString path = fresh_->path("small/game.bin");
+  WriteFile(path, bytes);
+  loadGood(path);
+  // The run emptied the target, and something else took half of the room meanwhile.
+  WriteFile(path, QByteArray());
+  WriteFile(fresh_->path("small/other.bin"), QByteArray(128 * 1024, 'o'));
+
+  const target::RestoreReport failed = target::RestoreTarget();
+
+  QVERIFY(!failed.restored);
+  const QString full = Native(path) + " could not be written: No space left on device.\n";
+  QVERIFY2(Q(failed.error).contains(full), failed.error.c_str());
+  QVERIFY2(Q(failed.error).contains("is only partly restored"), failed.error.c_str());
+  QCOMPARE(ReadFile(WorkingCopy()), bytes);
+  QCOMPARE(Entries(fresh_->path("small")), QStringList({"game.bin", "other.bin"}));
+  const QByteArray partly = ReadFile(path);
+  QVERIFY(partly.size() < bytes.size());
+  QCOMPARE(partly, bytes.left(partly.size()));
+
+  QVERIFY(QFile::remove(fresh_->path("small/other.bin")));
+  const target::RestoreReport again = target::RestoreTarget();
+
+  QVERIFY2(again.restored, again.error.c_str());
+  QCOMPARE(ReadFile(path), bytes);
 }
 
 void TestTargetFile::writeTextFileWritesTheLogAndOneMoreLineEnd_data() {
@@ -442,6 +683,30 @@ void TestTargetFile::writeTextFileThatFailsReportsAndWritesNothing() {
   QVERIFY(QDir(fresh_->path("Backup")).isEmpty());
 }
 
+void TestTargetFile::writeTextFileOnAFullDiskSaysSoAndKeepsTheEarlierFile() {
+  QDir(fresh_->programFolder()).mkdir("small");
+  const testing_support::SmallTmpfs disk(Std(fresh_->path("small")));
+  if (!disk.Mounted()) QSKIP(disk.SkipReason().c_str());
+  const QString path = fresh_->path("small/log.txt");
+  const QByteArray earlier = "an earlier log\r\n\r\n";
+  WriteFile(path, earlier);
+  Quarnel32::CorruptionLog& log = State().log;
+  log.BeginRun("&H1", true);
+  QRandomGenerator generator(38);
+  for (std::uint32_t position = 1; position <= 20'000; ++position)
+    log.Append(position, static_cast<std::uint16_t>(generator.bounded(256)),
+               static_cast<std::int32_t>(generator.bounded(256)), position == 1);
+  std::string error;
+
+  QVERIFY(!target::WriteTextFile(log, Std(path), error));
+
+  QCOMPARE(Q(error), "Cannot write the log to the file " + Native(path) +
+                         ":\nNo space left on device.\nNothing was written; an earlier file of "
+                         "that name was left as it was.");
+  QCOMPARE(ReadFile(path), earlier);
+  QCOMPARE(Entries(fresh_->path("small")), QStringList({"log.txt"}));
+}
+
 void TestTargetFile::programFolderIsTheExecutablesFolderWhenWritable() {
   const std::string folder = Std(fresh_->programFolder());
   QCOMPARE(target::ResolveProgramFolder(folder), folder);
@@ -470,31 +735,6 @@ void TestTargetFile::programFolderFallsBackToThePerUserFolder() {
   QVERIFY(QFileInfo(perUser).isDir());
   QVERIFY(QFileInfo(perUser + "/Backup").isDir());
   QDir(perUser).removeRecursively();
-}
-
-void TestTargetFile::fingerprintSeesEveryByteAndNotTheBlocks() {
-  const QByteArray bytes = RandomBytes(1000, 17);
-  const auto print = [](const QByteArray& data, qsizetype block) {
-    target::Fingerprint fingerprint;
-    for (qsizetype at = 0; at < data.size(); at += block)
-      fingerprint.Add(data.constData() + at,
-                      static_cast<std::size_t>(std::min(block, data.size() - at)));
-    return fingerprint;
-  };
-  const target::Fingerprint whole = print(bytes, bytes.size());
-  QCOMPARE(whole.Length(), std::uint64_t{1000});
-  for (const qsizetype block : {1, 3, 7, 8, 13, 64, 999})
-    QVERIFY2(print(bytes, block) == whole, qPrintable(QString::number(block)));
-  for (const qsizetype at : {0, 1, 7, 8, 500, 991, 992, 999}) {
-    for (const int bit : {0, 7}) {
-      QByteArray changed = bytes;
-      changed[at] = static_cast<char>(changed[at] ^ (1 << bit));
-      QVERIFY2(!(print(changed, 64) == whole),
-               qPrintable(QString("byte %1 bit %2").arg(at).arg(bit)));
-    }
-  }
-  // Same bytes with one more zero byte: a different length, and a different hash too.
-  QVERIFY(print(bytes + QByteArray(1, '\0'), 64).Hash() != whole.Hash());
 }
 
 QTEST_MAIN(TestTargetFile)

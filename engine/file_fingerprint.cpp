@@ -1,14 +1,8 @@
-#include "target/file_fingerprint.h"
+#include "engine/file_fingerprint.h"
 
-#include <QIODevice>
 #include <cstring>
-#include <vector>
 
-namespace target {
-
-namespace {
-constexpr qint64 kBlockSize = qint64{1} << 20;
-}
+namespace Quarnel32 {
 
 // FNV-1a over 64-bit words, folding the high bits down after each multiply so that every bit of
 // a word reaches every bit of the hash.
@@ -19,6 +13,7 @@ void Fingerprint::Mix(std::uint64_t word) {
 }
 
 void Fingerprint::Add(const char* data, std::size_t size) {
+  if (size == 0) return;  // data may be null then
   length_ += size;
   while (size > 0 && pendingCount_ > 0) {
     pending_[pendingCount_++] = static_cast<unsigned char>(*data++);
@@ -49,21 +44,4 @@ std::uint64_t Fingerprint::Hash() const {
   return hash ^ length_;
 }
 
-bool CopyAll(QIODevice& source, QIODevice& destination, Fingerprint& print, QString& error) {
-  std::vector<char> block(static_cast<std::size_t>(kBlockSize));
-  for (;;) {
-    const qint64 got = source.read(block.data(), kBlockSize);
-    if (got < 0) {
-      error = source.errorString();
-      return false;
-    }
-    if (got == 0) return true;
-    print.Add(block.data(), static_cast<std::size_t>(got));
-    if (destination.write(block.data(), got) != got) {
-      error = destination.errorString();
-      return false;
-    }
-  }
-}
-
-}  // namespace target
+}  // namespace Quarnel32

@@ -2,13 +2,10 @@
 // A file's length and a fast hash of its bytes, computed while the file is copied, so that a
 // working copy can be recognised later as the one taken.
 
-#include <QString>
 #include <cstddef>
 #include <cstdint>
 
-class QIODevice;
-
-namespace target {
+namespace Quarnel32 {
 
 class Fingerprint {
  public:
@@ -31,8 +28,4 @@ class Fingerprint {
   std::size_t pendingCount_ = 0;
 };
 
-// Copies everything from source to destination (both open) in large blocks, adding every byte to
-// print. Gives false with the system's reason in error when a read or a write fails.
-bool CopyAll(QIODevice& source, QIODevice& destination, Fingerprint& print, QString& error);
-
-}  // namespace target
+}  // namespace Quarnel32
