@@ -61,17 +61,14 @@ struct TestFile {
     Reset();
   }
   ~TestFile() { std::filesystem::remove(path); }
-  // Written over in place, not truncated: the file's pages stay in the page cache, as they are
-  // for a file in use.
+  // Written over through a mapping, not truncated: the file's pages stay in the page cache,
+  // written and mapped before, as they are for a file in use.
   void Reset() const {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
     ::ftruncate(fd, static_cast<off_t>(pristine.size()));
-    for (std::size_t done = 0; done < pristine.size();) {
-      const ssize_t n = ::pwrite(fd, pristine.data() + done, pristine.size() - done,
-                                 static_cast<off_t>(done));
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
+    void* data = ::mmap(nullptr, pristine.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    std::memcpy(data, pristine.data(), pristine.size());
+    ::munmap(data, pristine.size());
     ::close(fd);
   }
 };
@@ -139,41 +136,76 @@ RunSettings SettingsOf(const Case& c, std::size_t size, bool log) {
 
 const std::vector<std::int32_t> kPredefined = {5, 60, 120, 180, 250};
 
-// The same change written as plainly as it can be, over the mapped file.
-void PlainLoop(const Case& c, std::uint8_t* d, std::size_t size) {
+// The same change written as plainly as it can be, over the mapped file: one loop for each kind
+// of case, its choices made when it is compiled, as a hand-written loop would have them.
+template <ReplacementMode Mode, SearchFilter Filter, bool Word, bool RandomPower>
+void PlainLoop(std::uint8_t* d, std::size_t size) {
   RandomSource random;
   SlopeState slope{0, true};
   const SlopeBounds bounds = SlopeBoundsOf(SlopeLimits{0, 255, true});
+  const std::int32_t* values = kPredefined.data();
+  const std::size_t count = kPredefined.size();
   std::size_t cursor = 1;
-  const std::size_t step = c.word ? 2 : 1;
   for (std::size_t i = 0; i < size;) {
-    const std::int32_t old = c.word ? d[i] | (i + 1 < size ? d[i + 1] << 8 : 0) : d[i];
+    std::int32_t old = d[i];
+    if constexpr (Word) old |= i + 1 < size ? d[i + 1] << 8 : 0;
     std::int32_t value = 63;
-    switch (c.mode) {
-      case ReplacementMode::SpecificValue: break;
-      case ReplacementMode::Random: value = RandomByteValue(random); break;
-      case ReplacementMode::Increase: value = old + 1; break;
-      case ReplacementMode::Decrease: value = old - 1; break;
-      case ReplacementMode::Slope:
-        SlopeStep(slope, bounds);
-        value = slope.value;
-        break;
-      case ReplacementMode::Predefined:
-        if (cursor >= kPredefined.size()) cursor = 0;
-        value = kPredefined[cursor++];
-        break;
+    if constexpr (Mode == ReplacementMode::Random) value = RandomByteValue(random);
+    if constexpr (Mode == ReplacementMode::Increase) value = old + 1;
+    if constexpr (Mode == ReplacementMode::Decrease) value = old - 1;
+    if constexpr (Mode == ReplacementMode::Slope) {
+      SlopeStep(slope, bounds);
+      value = slope.value;
     }
-    const bool write = c.filter == SearchFilter::AllBytes ||
-                       (c.filter == SearchFilter::SpecificValue ? old == 7 : (10 < old && old < 200));
+    if constexpr (Mode == ReplacementMode::Predefined) {
+      if (cursor >= count) cursor = 0;
+      value = values[cursor++];
+    }
+    bool write = true;
+    if constexpr (Filter == SearchFilter::SpecificValue) write = old == 7;
+    if constexpr (Filter == SearchFilter::Range) write = 10 < old && old < 200;
     if (write) {
-      if (c.word) {
+      if constexpr (Word) {
         d[i] = static_cast<std::uint8_t>(value);
         if (i + 1 < size) d[i + 1] = static_cast<std::uint8_t>(value >> 8);
       } else {
         d[i] = static_cast<std::uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
       }
     }
-    i += c.randomPower ? static_cast<std::size_t>(RandomStep(random)) : step;
+    if constexpr (RandomPower) {
+      i += static_cast<std::size_t>(RandomStep(random));
+    } else {
+      i += Word ? 2 : 1;
+    }
+  }
+}
+
+template <int Stage = 0, ReplacementMode Mode = ReplacementMode::SpecificValue,
+          SearchFilter Filter = SearchFilter::AllBytes, bool Word = false>
+void PlainLoopFor(const Case& c, std::uint8_t* d, std::size_t size) {
+  using M = ReplacementMode;
+  using F = SearchFilter;
+  if constexpr (Stage == 0) {
+    switch (c.mode) {
+      case M::Random: return PlainLoopFor<1, M::Random>(c, d, size);
+      case M::Increase: return PlainLoopFor<1, M::Increase>(c, d, size);
+      case M::Decrease: return PlainLoopFor<1, M::Decrease>(c, d, size);
+      case M::Slope: return PlainLoopFor<1, M::Slope>(c, d, size);
+      case M::Predefined: return PlainLoopFor<1, M::Predefined>(c, d, size);
+      default: return PlainLoopFor<1, M::SpecificValue>(c, d, size);
+    }
+  } else if constexpr (Stage == 1) {
+    switch (c.filter) {
+      case F::SpecificValue: return PlainLoopFor<2, Mode, F::SpecificValue>(c, d, size);
+      case F::Range: return PlainLoopFor<2, Mode, F::Range>(c, d, size);
+      default: return PlainLoopFor<2, Mode, F::AllBytes>(c, d, size);
+    }
+  } else if constexpr (Stage == 2) {
+    return c.word ? PlainLoopFor<3, Mode, Filter, true>(c, d, size)
+                  : PlainLoopFor<3, Mode, Filter, false>(c, d, size);
+  } else {
+    return c.randomPower ? PlainLoop<Mode, Filter, Word, true>(d, size)
+                         : PlainLoop<Mode, Filter, Word, false>(d, size);
   }
 }
 
@@ -181,14 +213,16 @@ double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+// A plain program's time: it opens the file, maps it, makes the change and lets it go.
 double TimeLoop(const Case& c, const TestFile& file) {
   file.Reset();
+  const std::size_t size = file.pristine.size();
   const auto started = std::chrono::steady_clock::now();
   const int fd = ::open(file.path.c_str(), O_RDWR);
   auto* data = static_cast<std::uint8_t*>(
-      ::mmap(nullptr, file.pristine.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
-  PlainLoop(c, data, file.pristine.size());
-  ::munmap(data, file.pristine.size());
+      ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+  PlainLoopFor(c, data, size);
+  ::munmap(data, size);
   ::close(fd);
   return Seconds(std::chrono::steady_clock::now() - started);
 }
@@ -231,7 +265,7 @@ void PassAgainstLoop(benchmark::State& st, Case c, bool log) {
   SetStatusSink(&silent);
   SetMessageSink(&silent);
   const TestFile& file = FileOf(fileBytes);
-  std::vector<double> ratios, passSeconds;
+  std::vector<double> ratios, passSeconds, loopSeconds;
   double bytesPerLine = 0;
   for (auto _ : st) {
     for (int r = 0; r < repetitions; ++r) {
@@ -239,6 +273,7 @@ void PassAgainstLoop(benchmark::State& st, Case c, bool log) {
       const PassTiming pass = TimePass(c, file, log);
       ratios.push_back(pass.seconds / loop);
       passSeconds.push_back(pass.seconds);
+      loopSeconds.push_back(loop);
       bytesPerLine = pass.bytesPerLine;
     }
   }
@@ -246,6 +281,7 @@ void PassAgainstLoop(benchmark::State& st, Case c, bool log) {
   st.counters["ratio_median"] = Median(ratios);
   st.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
   st.counters["pass_ms"] = Median(passSeconds) * 1000;
+  st.counters["loop_ms"] = Median(loopSeconds) * 1000;
   if (log) st.counters["log_bytes_per_line"] = bytesPerLine;
 }
 

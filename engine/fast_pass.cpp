@@ -52,6 +52,8 @@ struct Values {
   SlopeState slope;
   bool slopeStarted = false;  // the pass's first slope step has been taken
   std::int32_t cursor = 0;    // the predefined cursor
+  const std::int16_t* predefined = nullptr;
+  std::int32_t predefinedCount = 0;
 };
 
 // Where the walk is.
@@ -220,9 +222,8 @@ inline std::int32_t Pass::Replacement(Values& v, const std::uint8_t* at) {
     return v.slope.value;
   }
   if constexpr (Mode == ReplacementMode::Predefined) {
-    const auto count = static_cast<std::int32_t>(plan_.predefinedValues.size());
-    if (v.cursor > count - 1 || v.cursor < 0) v.cursor = 0;
-    return plan_.predefinedValues[static_cast<std::size_t>(v.cursor++)];
+    if (v.cursor > v.predefinedCount - 1 || v.cursor < 0) v.cursor = 0;
+    return v.predefined[v.cursor++];
   }
 }
 
@@ -445,6 +446,8 @@ RunOutcome Pass::Walk() {
   v.random = state_.random;
   v.slope = state_.slope;
   v.cursor = state_.predefinedCursor;
+  v.predefined = plan_.predefinedValues.data();
+  v.predefinedCount = static_cast<std::int32_t>(plan_.predefinedValues.size());
   struct KeepValues {
     Pass& pass;
     const Values& values;
