@@ -56,7 +56,7 @@ class File {
 
   // permissions: for CreateNew, the new file's permission bits (before the umask).
   IoStatus Open(const std::string& path, Mode mode, unsigned permissions = 0666);
-  [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
+  [[nodiscard]] bool IsOpen() const { return handle_ != -1; }
 
   // Reads up to size bytes at offset, stopping early only at the end of the file. got counts the
   // bytes read, also when the read fails part way.
@@ -90,7 +90,7 @@ class File {
                        std::size_t& copied);
 
  private:
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;  // a descriptor, or a handle where the system has those
   bool faulted_ = false;  // this file is the one FileFaults names
 };
 
