@@ -3,8 +3,10 @@
 // disk out of space. Shared by the engine and the window tests. Mounting needs root; when it
 // cannot be done, SkipReason() says why and the test skips.
 
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -17,6 +19,10 @@ class SmallTmpfs {
  public:
   explicit SmallTmpfs(std::string folder, const std::string& size = "256k")
       : folder_(std::move(folder)) {
+#ifdef _WIN32
+    (void)size;
+    skipReason_ = "no small filesystem to fill up can be mounted here";
+#else
     if (::geteuid() != 0) {
       skipReason_ = "mounting a small filesystem to fill up needs root";
       return;
@@ -27,9 +33,12 @@ class SmallTmpfs {
       return;
     }
     mounted_ = true;
+#endif
   }
   ~SmallTmpfs() {
+#ifndef _WIN32
     if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+#endif
   }
   SmallTmpfs(const SmallTmpfs&) = delete;
   SmallTmpfs& operator=(const SmallTmpfs&) = delete;

@@ -2,8 +2,10 @@
 // a failure or a source that changes leaves the earlier file and no temporary file, and the result
 // names the file and the system's reason.
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -67,7 +69,7 @@ void WriteSparse(const std::string& path, std::uint64_t length, const Pieces& pi
   ASSERT_TRUE(file.Close());
 }
 
-Bytes ReadAt(const std::string& path, std::uint64_t offset, std::size_t size) {
+[[maybe_unused]] Bytes ReadAt(const std::string& path, std::uint64_t offset, std::size_t size) {
   File file;
   Bytes bytes(size);
   std::size_t got = 0;
@@ -77,6 +79,7 @@ Bytes ReadAt(const std::string& path, std::uint64_t offset, std::size_t size) {
   return bytes;
 }
 
+#ifndef _WIN32
 struct stat StatOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -86,6 +89,8 @@ struct stat StatOf(const std::string& path) {
 std::uint64_t AllocatedBytes(const std::string& path) {
   return static_cast<std::uint64_t>(StatOf(path).st_blocks) * 512;
 }
+
+#endif
 
 }  // namespace
 
@@ -148,6 +153,8 @@ TEST_F(FileCopy, CopiesEveryByteAndReplacesTheEarlierFile) {
   }
 }
 
+// Links, permissions, inodes, holes, pipes and devices as POSIX systems have them.
+#ifndef _WIN32
 TEST_F(FileCopy, KeepsTheHolesOfAFiveGigabyteSparseFile) {
   constexpr std::uint64_t kLength = std::uint64_t{5} << 30;
   const Pieces pieces = {{0, RandomBytes(100, 1)},
@@ -165,7 +172,10 @@ TEST_F(FileCopy, KeepsTheHolesOfAFiveGigabyteSparseFile) {
     EXPECT_EQ(ReadAt(In("copy.bin"), offset, bytes.size()), bytes) << "at " << offset;
   EXPECT_EQ(ReadAt(In("copy.bin"), std::uint64_t{3} << 30, 4096), Bytes(4096, 0));
 }
+#endif
 
+// Links, permissions, inodes, holes, pipes and devices as POSIX systems have them.
+#ifndef _WIN32
 TEST_F(FileCopy, AHashedCopyOfASparseFileHashesItsHolesAsZeros) {
   const std::uint64_t length = 6 * kBlock + 5;  // ends in a hole
   WriteSparse(In("sparse.bin"), length,
@@ -191,6 +201,7 @@ TEST_F(FileCopy, AHashedCopyOfASparseFileHashesItsHolesAsZeros) {
     EXPECT_LT(AllocatedBytes(In("copy.bin")), kMiB);
   }
 }
+#endif
 
 TEST_F(FileCopy, AFailedCopyKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
   const struct {
@@ -279,6 +290,8 @@ TEST_F(FileCopy, StopsWhenTheSourceChangesLengthWhileBeingCopied) {
   }
 }
 
+// Links, permissions, inodes, holes, pipes and devices as POSIX systems have them.
+#ifndef _WIN32
 TEST_F(FileCopy, AFileWhoseLengthSaysNothingOfItsContentsIsNotCopied) {
   // A regular file that says it holds 0 bytes and still reads as the program's name.
   const std::string saysEmpty = "/proc/self/comm";
@@ -293,7 +306,10 @@ TEST_F(FileCopy, AFileWhoseLengthSaysNothingOfItsContentsIsNotCopied) {
   EXPECT_EQ(ReadFile(In("copy.bin")), earlier);
   EXPECT_EQ(NamesIn(Dir()), (Names{"copy.bin"}));
 }
+#endif
 
+// Links, permissions, inodes, holes, pipes and devices as POSIX systems have them.
+#ifndef _WIN32
 TEST_F(FileCopy, RefusesWhatIsNotAFileWithoutOpeningIt) {
   ASSERT_EQ(::mkfifo(In("pipe").c_str(), 0600), 0);
   fs::create_symlink("pipe", In("link-to-pipe"));
@@ -330,6 +346,7 @@ TEST_F(FileCopy, RefusesWhatIsNotAFileWithoutOpeningIt) {
   EXPECT_EQ(NamesIn(Dir()), (Names{"folder", "link-to-pipe", "link-to-zero", "pipe", "plain.bin"}));
   EXPECT_TRUE(fs::is_empty(In("folder")));
 }
+#endif
 
 TEST_F(FileCopy, ACancelledCopyLeavesNothingBehind) {
   for (const bool hashed : {false, true}) {
@@ -353,6 +370,8 @@ TEST_F(FileCopy, ACancelledCopyLeavesNothingBehind) {
   }
 }
 
+// Links, permissions, inodes, holes, pipes and devices as POSIX systems have them.
+#ifndef _WIN32
 TEST_F(FileCopy, AFileNamedThroughALinkIsReplacedWhereTheLinkPoints) {
   fs::create_directory(Dir() / "elsewhere");
   WriteFile(In("elsewhere/real.bin"), earlier);
@@ -370,7 +389,10 @@ TEST_F(FileCopy, AFileNamedThroughALinkIsReplacedWhereTheLinkPoints) {
   EXPECT_EQ(NamesIn(Dir() / "elsewhere"), (Names{"real.bin"}));
   EXPECT_EQ(NamesIn(Dir()), (Names{"elsewhere", "link.bin", "source.bin"}));
 }
+#endif
 
+// Links, permissions, inodes, holes, pipes and devices as POSIX systems have them.
+#ifndef _WIN32
 TEST_F(FileCopy, AReplacedFileKeepsItsPermissionsAndANewOneTakesTheSources) {
   const mode_t umask = ::umask(022);
   using fs::perms;
@@ -394,7 +416,10 @@ TEST_F(FileCopy, AReplacedFileKeepsItsPermissionsAndANewOneTakesTheSources) {
   EXPECT_EQ(fs::status(In("new.txt")).permissions(),
             perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
 }
+#endif
 
+// Links, permissions, inodes, holes, pipes and devices as POSIX systems have them.
+#ifndef _WIN32
 TEST_F(FileCopy, AnInPlaceCopyRewritesTheSameFile) {
   const std::uint64_t length = kBlock + kMiB + 3;
   const struct {
@@ -447,7 +472,10 @@ TEST_F(FileCopy, AnInPlaceCopyRewritesTheSameFile) {
     EXPECT_EQ(NamesIn(Dir()), (Names{"hard-link.bin", "source.bin", "target.bin"}));
   }
 }
+#endif
 
+// Links, permissions, inodes, holes, pipes and devices as POSIX systems have them.
+#ifndef _WIN32
 TEST_F(FileCopy, AnInPlaceCopyThroughALinkKeepsTheLink) {
   WriteFile(In("real.bin"), earlier);
   fs::create_symlink("real.bin", In("link.bin"));
@@ -459,6 +487,7 @@ TEST_F(FileCopy, AnInPlaceCopyThroughALinkKeepsTheLink) {
   EXPECT_TRUE(fs::is_symlink(In("link.bin")));
   EXPECT_EQ(ReadFile(In("real.bin")), bytes);
 }
+#endif
 
 TEST_F(FileCopy, AnInPlaceCopyThatFailsPartWayCompletesWhenRunAgain) {
   const Bytes bytes = RandomBytes(3 * kMiB, 22);
@@ -558,10 +587,18 @@ TEST_F(FileCopy, AFailedWholeFileWriteKeepsTheEarlierFile) {
        CopyStep::WriteDestination, "No space left on device"},
       {"closing fails", "log.txt", [](FileFaults& f) { f.closeFailsAt = 1; },
        CopyStep::WriteDestination, "Input/output error"},
+      // Each system gives its own reason for these two.
+#ifdef _WIN32
+      {"the name is a folder's", "folder", [](FileFaults&) {}, CopyStep::ReplaceDestination,
+       "Permission denied"},
+      {"beneath a plain file", "log.txt/log.txt", [](FileFaults&) {}, CopyStep::WriteDestination,
+       "No such file or directory"},
+#else
       {"the name is a folder's", "folder", [](FileFaults&) {}, CopyStep::ReplaceDestination,
        "Is a directory"},
       {"beneath a plain file", "log.txt/log.txt", [](FileFaults&) {}, CopyStep::WriteDestination,
        "Not a directory"},
+#endif
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

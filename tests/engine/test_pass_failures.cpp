@@ -2,9 +2,11 @@
 // where the pass stopped. Faults are made for real: a full filesystem, failing calls through the
 // file layer, and a memory limit in a child process.
 
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -39,17 +41,17 @@ class PassFailures : public testing_support::EngineTest {
   void TearDown() override {
     SetFileFaults(nullptr);
     SetLogMemoryLimit(0);
+#ifndef _WIN32
     if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
+#endif
     EngineTest::TearDown();
   }
 
   // A sparse target of `size` zeros.
   void SparseTarget(const std::string& path, std::uint64_t size) {
     State().targetPath = path;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(::ftruncate(::fileno(file), static_cast<off_t>(size)), 0);
-    std::fclose(file);
+    testing_support::WriteFile(path, {});
+    fs::resize_file(path, size);
   }
 
   // How many bytes from the start hold `value`, and whether every byte after them is 0.
@@ -67,6 +69,7 @@ class PassFailures : public testing_support::EngineTest {
     return recorders.messages.empty() ? none : recorders.messages.back();
   }
 
+#ifndef _WIN32
   // In a child process under an address-space limit: a pass that logs more lines than the memory
   // holds stops with its box, the lines of the writes made kept, the program alive.
   void RunUnderMemoryLimit(bool guard) {
@@ -100,10 +103,12 @@ class PassFailures : public testing_support::EngineTest {
     std::fprintf(stderr, "written %zu lines %zu boxed %d\n", ones, log.LineCount(), boxed);
     std::_Exit(agrees ? 0 : 1);
   }
+#endif
 
   std::string mounted_;
 };
 
+#ifndef _WIN32
 TEST_F(PassFailures, AFullDiskKeepsTheLinesOfTheBytesThatReachedIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small filesystem needs root";
   const fs::path disk = Folder() / "disk";
@@ -140,6 +145,8 @@ TEST_F(PassFailures, AFullDiskKeepsTheLinesOfTheBytesThatReachedIt) {
       << text;
   EXPECT_EQ(recorders.status, "Put Offset: &H" + HexRender(static_cast<std::int64_t>(written)));
 }
+
+#endif
 
 TEST_F(PassFailures, FailingWritesStopAtTheFirstReplacementNotWritten) {
   struct Case {
@@ -213,6 +220,7 @@ TEST_F(PassFailures, AFailingCloseIsReportedAsWhatItIs) {
 }
 
 
+#ifndef _WIN32
 TEST_F(PassFailures, TheLogStopsAPassBeforeTheMemoryRunsOut) {
 #ifdef QUARNEL_NO_ADDRESS_LIMIT
   GTEST_SKIP() << "an address-space limit does not work under AddressSanitizer";
@@ -231,3 +239,4 @@ TEST_F(PassFailures, TheLogStopsAPassBeforeTheMemoryRunsOut) {
     }
   }
 }
+#endif

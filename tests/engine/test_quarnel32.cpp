@@ -1,7 +1,6 @@
 #include "engine/quarnel32.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "engine/outlets.h"
+#include "tests/engine/engine_test_support.h"
 
 namespace Quarnel32 {
 namespace {
@@ -82,6 +82,23 @@ TEST(IsStrictlyBetween, ExcludesBothBounds) {
     EXPECT_EQ(IsStrictlyBetween(c.value, c.low, c.high), c.expected) << c.value << " in " << c.low << ".." << c.high;
   }
 }
+
+#ifdef _WIN32
+// On Windows the separator is the backslash, and the program's own examples hold as they are.
+TEST(FileNameFromPath, TakesTheTextAfterTheLastBackslash) {
+  struct Case {
+    std::string path, expected;
+  };
+  const Case cases[] = {
+      {"C:\\roms\\game.bin", "game.bin"},
+      {"game.bin", "game.bin"},
+      {"C:\\roms\\", ""},
+      {"", ""},
+      {"C:/roms/game.bin", "C:/roms/game.bin"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileNameFromPath(c.path), c.expected) << '"' << c.path << '"';
+}
+#endif
 
 TEST(FileNameFromPath, TakesTheTextAfterTheLastSeparator) {
   const std::string s(1, kPathSeparator);
@@ -185,16 +202,14 @@ class TargetFile : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetState();
-    std::string pattern = (fs::temp_directory_path() / "quarnel-target-XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    ASSERT_GE(fd, 0) << std::generic_category().message(errno);
-    ::close(fd);
-    path_ = pattern;
+    folder_ = testing_support::MakeTemporaryFolder("quarnel-target-");
+    path_ = (folder_ / "target.bin").string();
+    testing_support::WriteFile(path_, {});
     State().targetPath = path_;
   }
   void TearDown() override {
     std::error_code ignored;
-    fs::remove(path_, ignored);
+    fs::remove_all(folder_, ignored);
     ResetState();
   }
 
@@ -207,6 +222,7 @@ class TargetFile : public ::testing::Test {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
+  fs::path folder_;
   std::string path_;
 };
 
@@ -342,6 +358,7 @@ TEST_F(TargetFile, AMissingTargetFailsWithTheSystemsReasonAndIsNotCreated) {
   EXPECT_FALSE(fs::exists(path_));
 }
 
+#ifndef _WIN32
 TEST_F(TargetFile, ATargetThatCannotBeOpenedForWritingFails) {
   fs::remove(path_);
   fs::create_directory(path_);  // a folder opens for reading only
@@ -353,6 +370,7 @@ TEST_F(TargetFile, ATargetThatCannotBeOpenedForWritingFails) {
   EXPECT_FALSE(WriteByteAt(1, value));
   fs::remove(path_);
 }
+#endif
 
 TEST_F(TargetFile, EveryAccessSeesTheFileAsItIsOnDisk) {
   SetContents({1});
