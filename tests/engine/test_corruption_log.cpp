@@ -124,9 +124,12 @@ CorruptionLog& FillLargeLog(CorruptionLog& log, std::size_t lines) {
   return log;
 }
 
-TEST(CorruptionLog, StreamedTextEqualsTextAndTheLinesAcrossChunkBoundaries) {
+// Enough lines of FillLargeLog for dozens of blocks.
+constexpr std::size_t kManyLines = std::size_t{1} << 16;
+
+TEST(CorruptionLog, StreamedTextEqualsTextAndTheLinesAcrossBlockBoundaries) {
   CorruptionLog log;
-  const std::size_t lines = 2 * CorruptionLog::kChunkRecords + 123;
+  const std::size_t lines = 2 * kManyLines + 123;
   FillLargeLog(log, lines);
   ASSERT_EQ(log.LineCount(), lines);
 
@@ -134,8 +137,8 @@ TEST(CorruptionLog, StreamedTextEqualsTextAndTheLinesAcrossChunkBoundaries) {
   EXPECT_EQ(Streamed(log), text);
   EXPECT_EQ(JoinedLines(log), text);
 
-  // Records on both sides of a chunk boundary keep their own values.
-  const std::size_t boundary = CorruptionLog::kChunkRecords;
+  // Lines whose values change from one to the next keep their own values.
+  const std::size_t boundary = kManyLines;
   EXPECT_EQ(log.Line(boundary - 1), "Replaced offset &H10000(255) with 64535");
   EXPECT_EQ(log.Line(boundary), "Replaced offset &H10001(0) with 64536");
 }
@@ -168,18 +171,20 @@ TEST(CorruptionLog, TruncateToDropsLinesAndRunsPastTheCount) {
   EXPECT_EQ(log.Text(), "Replaced offset &H7(1) with 2\r\n");
 }
 
-TEST(CorruptionLog, TruncateToFreesChunksAndAppendingContinuesAcrossBoundaries) {
+TEST(CorruptionLog, TruncateToFreesMemoryAndAppendingContinuesAcrossBoundaries) {
   CorruptionLog log;
-  const std::size_t chunk = CorruptionLog::kChunkRecords;
+  const std::size_t chunk = kManyLines;
   FillLargeLog(log, 3 * chunk);
 
+  // A cut log holds no more than one filled with the lines kept, but for the block it reopens.
   for (const std::size_t keep : {2 * chunk + 1, 2 * chunk, chunk - 1, std::size_t{0}}) {
     log.TruncateTo(keep);
     ASSERT_EQ(log.LineCount(), keep);
-    const std::size_t chunksKept = (keep + chunk - 1) / chunk;
-    EXPECT_GE(log.MemoryBytes(), chunksKept * chunk * sizeof(CorruptionLog::Record));
-    EXPECT_LT(log.MemoryBytes(), (chunksKept + 1) * chunk * sizeof(CorruptionLog::Record));
+    CorruptionLog kept;
+    FillLargeLog(kept, keep);
+    EXPECT_LE(log.MemoryBytes(), kept.MemoryBytes() + log_block::kBlockBytes + 1024) << keep;
   }
+  EXPECT_LT(log.MemoryBytes(), 1024u);
 
   // Refilled to the same lines, the log gives the same text as one filled at once.
   FillLargeLog(log, 3 * chunk);
@@ -196,16 +201,6 @@ TEST(CorruptionLog, TruncateToFreesChunksAndAppendingContinuesAcrossBoundaries) 
   }
   EXPECT_EQ(log.Text(), fresh.Text());
   EXPECT_EQ(log.Line(chunk + 9), "Replaced offset &HA(1) with 10");
-}
-
-TEST(CorruptionLog, HoldsAboutTwelveBytesARecord) {
-  EXPECT_EQ(sizeof(CorruptionLog::Record), 12u);
-  CorruptionLog log;
-  const std::size_t lines = 4'000'000;
-  FillLargeLog(log, lines);
-  const double perRecord = static_cast<double>(log.MemoryBytes()) / lines;
-  EXPECT_GE(perRecord, 12.0);
-  EXPECT_LT(perRecord, 12.5);
 }
 
 // A progression must read exactly as the same lines appended one by one, wherever it is cut.

@@ -1,0 +1,111 @@
+#pragma once
+// The text of one log line, rendered straight into a caller's buffer: saving a log of a billion
+// lines makes no string per line or per number.
+//   long form:  Replaced offset &H1A(0) with 63
+//   short form: Replaced offset &H1A with 63
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace Quarnel32::log_text {
+
+// The longest line a run can make: "&H" and sixteen hex digits (or the start text as typed),
+// "(65535)", and a value of the passes ("-32768"), or any 32-bit one when wideValues is set.
+[[nodiscard]] std::size_t LongestLine(std::size_t typedStartLength, bool longForm,
+                                      bool wideValues);
+// Whether a value is outside what the passes write, and so may need the longer bound.
+[[nodiscard]] inline bool IsWideValue(std::int32_t value) { return value < -32768 || value > 65535; }
+
+// The digits of 0 to 99, two characters each, and of 0x00 to 0xFF likewise.
+struct DigitPairs {
+  char decimal[200];
+  char hex[512];
+};
+constexpr DigitPairs MakeDigitPairs() {
+  DigitPairs pairs{};
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  for (int i = 0; i < 100; ++i) {
+    pairs.decimal[2 * i] = static_cast<char>('0' + i / 10);
+    pairs.decimal[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  for (int i = 0; i < 256; ++i) {
+    pairs.hex[2 * i] = kHexDigits[i >> 4];
+    pairs.hex[2 * i + 1] = kHexDigits[i & 15];
+  }
+  return pairs;
+}
+inline constexpr DigitPairs kDigitPairs = MakeDigitPairs();
+
+inline char* PutDecimal(char* out, std::uint32_t value) {
+  char digits[10];
+  char* p = digits + sizeof digits;
+  while (value >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs.decimal + (value % 100) * 2, 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs.decimal + value * 2, 2);
+  } else {
+    *--p = static_cast<char>('0' + value);
+  }
+  const auto length = static_cast<std::size_t>(digits + sizeof digits - p);
+  std::memcpy(out, p, length);
+  return out + length;
+}
+
+inline char* PutSigned(char* out, std::int32_t value) {
+  if (value >= 0) return PutDecimal(out, static_cast<std::uint32_t>(value));
+  *out++ = '-';
+  return PutDecimal(out, 0u - static_cast<std::uint32_t>(value));
+}
+
+// Uppercase hex digits without leading zeros, as the position texts after a run's first line.
+inline char* PutHex(char* out, std::uint64_t value) {
+  unsigned digits = 1;
+  for (std::uint64_t rest = value >> 4; rest != 0; rest >>= 4) ++digits;
+  char* p = out + digits;
+  while (value >= 0x100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs.hex + (value & 0xFF) * 2, 2);
+    value >>= 8;
+  }
+  if (value >= 0x10) {
+    std::memcpy(p - 2, kDigitPairs.hex + value * 2, 2);
+  } else {
+    p[-1] = kDigitPairs.hex[value * 2 + 1];
+  }
+  return out + digits;
+}
+
+// Positions past the signed 64-bit range, which no pass reaches, go the way the program's hex
+// rendering takes negative numbers.
+char* PutOddPosition(char* out, std::uint64_t position);
+
+// Writes the line (without CR LF) at out, which has room for LongestLine; gives its end.
+// typedStart: the run's start text when the line shows it, else null.
+inline char* PutLine(char* out, std::uint64_t position, const std::string* typedStart,
+                     bool longForm, std::uint16_t oldValue, std::int32_t value) {
+  std::memcpy(out, "Replaced offset &H", 18);
+  if (typedStart) {
+    out += 16;
+    std::memcpy(out, typedStart->data(), typedStart->size());
+    out += typedStart->size();
+  } else if (static_cast<std::int64_t>(position) >= 0) {
+    out = PutHex(out + 18, position);
+  } else {
+    out = PutOddPosition(out + 16, position);
+  }
+  if (longForm) {
+    *out++ = '(';
+    out = PutDecimal(out, oldValue);
+    *out++ = ')';
+  }
+  std::memcpy(out, " with ", 6);
+  return PutSigned(out + 6, value);
+}
+
+}  // namespace Quarnel32::log_text
