@@ -38,8 +38,9 @@ void CorruptionLog::BeginRun(std::string typedStartText, bool longForm) {
   if (budget_ == 0) defaultBudget_ = DefaultBudget();
   maxLineLength_ = std::max(
       maxLineLength_, log_text::LongestLine(typedStartText.size(), longForm, wideValues_));
-  Run run{count_, std::move(typedStartText), longForm};
-  if (!runs_.empty() && runs_.back().firstLine == count_) {
+  const std::size_t lines = LineCount();
+  Run run{lines, std::move(typedStartText), longForm};
+  if (!runs_.empty() && runs_.back().firstLine == lines) {
     runs_.back() = std::move(run);  // the previous run logged nothing
   } else {
     runs_.push_back(std::move(run));
@@ -62,7 +63,6 @@ void CorruptionLog::AppendSlow(std::uint64_t position, std::uint16_t oldValue, s
   MakeRoom(log_block::kMaxLineBytes);
   if (typed || !writer_.Continue(position, oldValue, value))
     writer_.PutLine(position, oldValue, value, runs_.back().longForm, typed);
-  ++count_;
   if (log_text::IsWideValue(value) && !wideValues_) {
     wideValues_ = true;
     RecountLongest();
@@ -75,7 +75,6 @@ void CorruptionLog::AppendProgression(std::uint64_t first, std::int64_t step, st
   if (runs_.empty()) BeginRun({}, false);
   MakeRoom(log_block::kMaxProgressionBytes);
   writer_.PutProgression(first, static_cast<std::uint64_t>(step), count, oldValue, value);
-  count_ += count;
   if (log_text::IsWideValue(value) && !wideValues_) {
     wideValues_ = true;
     RecountLongest();
@@ -94,11 +93,11 @@ void CorruptionLog::MakeRoom(std::size_t bytes) {
     return;
   }
   if (open_) {
-    const std::uint64_t last = writer_.Last();
+    writer_.Seal();
     store_.Add(openFirstLine_, openBase_, open_, writer_.Size(), writer_.Capacity() + kSlack);
-    openFirstLine_ = count_;
-    openBase_ = last;
-    writer_.Reset(last);
+    openFirstLine_ += writer_.Lines();
+    openBase_ = writer_.Last();
+    writer_.Reset(openBase_);
   }
   // Only the first block starts small: a log that has closed one is likely to grow.
   const std::size_t capacity = store_.Count() == 0 ? log_block::kFirstBlockBytes : kBlockBytes;
@@ -118,7 +117,10 @@ std::size_t CorruptionLog::BlockOf(std::size_t line) const {
 
 CorruptionLog::BlockView CorruptionLog::View(std::size_t number,
                                              std::vector<std::uint8_t>& buffer) const {
-  if (number == OpenNumber()) return BlockView{open_.get(), writer_.Size(), openBase_, openFirstLine_};
+  if (number == OpenNumber()) {
+    writer_.Seal();
+    return BlockView{open_.get(), writer_.Size(), openBase_, openFirstLine_};
+  }
   const LogBlockStore::Block& block = store_.At(number);
   const std::uint8_t* bytes = nullptr;
   if (IoStatus read = store_.Read(number, buffer, bytes); !read) throw ReadError(read);
@@ -127,7 +129,7 @@ CorruptionLog::BlockView CorruptionLog::View(std::size_t number,
 
 const CorruptionLog::Located& CorruptionLog::Locate(std::size_t line) const {
   const std::size_t number = BlockOf(line);
-  const std::size_t end = number == OpenNumber()        ? count_
+  const std::size_t end = number == OpenNumber()        ? LineCount()
                           : number + 1 < store_.Count() ? store_.At(number + 1).firstLine
                                                         : openFirstLine_;
   DecodedBlock* decoded = nullptr;
@@ -139,10 +141,12 @@ const CorruptionLog::Located& CorruptionLog::Locate(std::size_t line) const {
     decoded->number = SIZE_MAX;  // until it is whole
     decoded->entries.clear();
     const BlockView view = View(number, readBuffer_);
-    log_block::BlockReader reader(view.bytes, view.size, view.base);
-    LogEntry entry;
-    for (std::size_t first = view.firstLine; first < end && reader.Next(entry); first += entry.count)
+    std::size_t first = view.firstLine;
+    log_block::BlockReader(view.bytes, view.size, view.base).ForEach([&](const LogEntry& entry) {
       decoded->entries.push_back(Located{first, entry});
+      first += entry.count;
+      return first < end;
+    });
     decoded->number = number;
     decoded->lines = end;
   }
@@ -161,7 +165,7 @@ const CorruptionLog::Run& CorruptionLog::RunOf(std::size_t line) const {
 }
 
 std::string CorruptionLog::Line(std::size_t index) const {
-  if (index >= count_) throw std::out_of_range("CorruptionLog::Line: no such line");
+  if (index >= LineCount()) throw std::out_of_range("CorruptionLog::Line: no such line");
   const Located& at = Locate(index);
   const Run& run = RunOf(index);
   const LogEntry& e = at.entry;
@@ -174,7 +178,7 @@ std::string CorruptionLog::Line(std::size_t index) const {
 }
 
 std::uint64_t CorruptionLog::PositionOf(std::size_t index) const {
-  if (index >= count_) throw std::out_of_range("CorruptionLog::PositionOf: no such line");
+  if (index >= LineCount()) throw std::out_of_range("CorruptionLog::PositionOf: no such line");
   const Located& at = Locate(index);
   return at.entry.position + at.entry.step * (index - at.firstLine);
 }
@@ -193,12 +197,14 @@ CorruptionLog::WriteResult CorruptionLog::WriteText(std::ostream& out,
   };
 
   std::vector<std::uint8_t> fileBuffer;
+  const std::size_t total = LineCount();
   std::size_t line = 0;
   std::size_t run = 0;
   std::size_t nextRun = runs_.size() > 1 ? runs_[1].firstLine : SIZE_MAX;
   for (std::size_t number = 0; number <= OpenNumber(); ++number) {
     BlockView view{};
     if (number == OpenNumber()) {
+      writer_.Seal();
       view = BlockView{open_.get(), writer_.Size(), openBase_, openFirstLine_};
     } else {
       const std::uint8_t* bytes = nullptr;
@@ -208,10 +214,9 @@ CorruptionLog::WriteResult CorruptionLog::WriteText(std::ostream& out,
       }
       view = BlockView{bytes, store_.At(number).size, store_.At(number).base, 0};
     }
-    log_block::BlockReader reader(view.bytes, view.size, view.base);
-    LogEntry e;
-    while (line < count_ && reader.Next(e)) {
-      for (std::uint64_t k = 0; k < e.count && line < count_; ++k, ++line) {
+    WriteEnd end = WriteEnd::Written;
+    log_block::BlockReader(view.bytes, view.size, view.base).ForEach([&](const LogEntry& e) {
+      for (std::uint64_t k = 0; k < e.count; ++k, ++line) {
         while (line >= nextRun) {
           ++run;
           nextRun = run + 1 < runs_.size() ? runs_[run + 1].firstLine : SIZE_MAX;
@@ -221,15 +226,17 @@ CorruptionLog::WriteResult CorruptionLog::WriteText(std::ostream& out,
                                r.longForm, e.oldValue, e.value);
         std::memcpy(at, "\r\n", 2);
         at += 2;
-        if (at >= flushAt) {
-          if (!flush()) return WriteResult{WriteEnd::StreamFailed, {}};
-          if (progress && !progress(line + 1, count_)) return WriteResult{WriteEnd::Cancelled, {}};
-        }
+        if (at < flushAt) continue;
+        if (!flush()) end = WriteEnd::StreamFailed;
+        else if (progress && !progress(line + 1, total)) end = WriteEnd::Cancelled;
+        if (end != WriteEnd::Written) return false;
       }
-    }
+      return true;
+    });
+    if (end != WriteEnd::Written) return WriteResult{end, {}};
   }
   if (!flush()) return WriteResult{WriteEnd::StreamFailed, {}};
-  if (progress) (void)progress(count_, count_);  // all is written: too late to cancel
+  if (progress) (void)progress(total, total);  // all is written: too late to cancel
   return WriteResult{};
 }
 
@@ -244,8 +251,9 @@ void CorruptionLog::Recode(const BlockView& view, std::size_t end) {
   // Appending ended the open group at every run's start; so does this.
   auto run = std::lower_bound(runs_.begin(), runs_.end(), view.firstLine,
                               [](const Run& r, std::size_t l) { return r.firstLine < l; });
-  LogEntry e;
-  for (std::size_t line = view.firstLine; line < end && reader.Next(e);) {
+  std::size_t line = view.firstLine;
+  if (line >= end) return;
+  reader.ForEach([&](const LogEntry& e) {
     for (; run != runs_.end() && run->firstLine <= line; ++run)
       if (run->firstLine == line) writer_.EndGroup();
     if (e.progression) {
@@ -257,7 +265,8 @@ void CorruptionLog::Recode(const BlockView& view, std::size_t end) {
         writer_.PutLine(e.position, e.oldValue, e.value, e.keepsOld, e.typed);
       ++line;
     }
-  }
+    return line < end;
+  });
 }
 
 void CorruptionLog::TruncateTo(std::size_t count) {
@@ -265,8 +274,8 @@ void CorruptionLog::TruncateTo(std::size_t count) {
     DropAll();
     return;
   }
-  count = std::min(count, count_);
-  if (count < count_) {
+  count = std::min(count, LineCount());
+  if (count < LineCount()) {
     // The block of the first line dropped: its lines before count are coded afresh into a new
     // open block (the same bytes, as they were appended the same way), the blocks after it go.
     const std::size_t number = BlockOf(count);
@@ -285,7 +294,6 @@ void CorruptionLog::TruncateTo(std::size_t count) {
       writer_.Reset(view.base);
     }
     store_.DropFrom(number);
-    count_ = count;
     for (DecodedBlock& d : decoded_) d.number = SIZE_MAX;
   }
   // A run left without a line goes, and the bound is worked out again from the runs that stay.
@@ -300,7 +308,6 @@ void CorruptionLog::DropAll() {
   openBase_ = 0;
   writer_.Reset(0);
   runs_.clear();
-  count_ = 0;
   maxLineLength_ = 0;
   wideValues_ = false;
   for (DecodedBlock& d : decoded_) d = DecodedBlock{};

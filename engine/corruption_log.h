@@ -63,10 +63,7 @@ class CorruptionLog {
   // Appends one line. Throws, with nothing appended, std::bad_alloc when no memory is left, or
   // Full.
   void Append(std::uint64_t position, std::uint16_t oldValue, std::int32_t value, bool typedStart) {
-    if (!typedStart && writer_.Continue(position, oldValue, value)) {
-      ++count_;
-      return;
-    }
+    if (!typedStart && writer_.Continue(position, oldValue, value)) return;
     AppendSlow(position, oldValue, value, typedStart);
   }
 
@@ -75,7 +72,7 @@ class CorruptionLog {
   void AppendProgression(std::uint64_t first, std::int64_t step, std::size_t count,
                          std::uint16_t oldValue, std::int32_t value);
 
-  [[nodiscard]] std::size_t LineCount() const { return count_; }
+  [[nodiscard]] std::size_t LineCount() const { return openFirstLine_ + writer_.Lines(); }
   // Line i (0-based) without its CR LF. Throws std::out_of_range past the last line, and
   // std::runtime_error when the spill file cannot be read back.
   [[nodiscard]] std::string Line(std::size_t index) const;
@@ -161,7 +158,6 @@ class CorruptionLog {
   std::uint64_t openBase_ = 0;
   LogBlockStore store_;
   std::vector<Run> runs_;
-  std::size_t count_ = 0;
   std::size_t maxLineLength_ = 0;
   bool wideValues_ = false;  // a value beyond the passes' range was logged
   std::size_t budget_ = 0;

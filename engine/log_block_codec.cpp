@@ -72,7 +72,7 @@ void BlockWriter::Start(std::uint8_t* data, std::size_t capacity, std::uint64_t 
 
 void BlockWriter::Moved(std::uint8_t* data, std::size_t capacity) {
   at_ = data + (at_ - data_);
-  groupHeader_ = data + (groupHeader_ - data_);
+  if (groupOpen_) groupHeader_ = data + (groupHeader_ - data_);
   data_ = data;
   capacity_ = capacity;
   UpdateGroupEnd();
@@ -86,6 +86,15 @@ void BlockWriter::UseMode(std::uint8_t mode) {
   oldMax_ = m.oldMax;
   valueWidth_ = m.valueWidth;
   oldWidth_ = m.oldWidth;
+  valueBits_ = 8u * m.valueWidth;
+  lineWidth_ = std::uint32_t{m.valueWidth} + m.oldWidth;
+}
+
+void BlockWriter::EndGroup() {
+  Seal();
+  lines_ += GroupLines();
+  groupOpen_ = false;
+  groupEnd_ = at_;
 }
 
 void BlockWriter::UpdateGroupEnd() {
@@ -95,7 +104,7 @@ void BlockWriter::UpdateGroupEnd() {
   }
   // Continue may add a line while it starts below both the group's last slot and the last slot
   // the buffer has room for.
-  const std::size_t width = valueWidth_ + oldWidth_;
+  const std::size_t width = lineWidth_;
   const std::size_t groupLimit =
       static_cast<std::size_t>(groupHeader_ + 1 - data_) + kMaxGroupLines * width;
   const std::size_t roomLimit = capacity_ - width + 1;
@@ -111,21 +120,20 @@ void BlockWriter::PutValues(std::int32_t value, std::uint16_t oldValue) {
 
 void BlockWriter::PutLine(std::uint64_t position, std::uint16_t oldValue, std::int32_t value,
                           bool keepOld, bool typed) {
+  EndGroup();
   if (!ModeHolds(kModeTable[mode_], value, oldValue, keepOld)) {
     UseMode(ModeFor(value, oldValue, keepOld));
     *at_++ = static_cast<std::uint8_t>(kSetMode + mode_);
-    groupOpen_ = false;
   }
   const std::uint64_t delta = position - last_;
   if (!typed && delta == step_) {
-    groupHeader_ = at_;
-    *at_++ = 0;  // one line so far
+    groupHeader_ = at_++;
     groupOpen_ = true;
   } else {
     *at_++ = typed ? kTypedLine : kLine;
     at_ = PutVarint(at_, ZigZag(delta));
     step_ = delta;
-    groupOpen_ = false;
+    ++lines_;
   }
   PutValues(value, oldValue);
   last_ = position;
@@ -134,6 +142,7 @@ void BlockWriter::PutLine(std::uint64_t position, std::uint16_t oldValue, std::i
 
 void BlockWriter::PutProgression(std::uint64_t first, std::uint64_t step, std::uint64_t count,
                                  std::uint16_t oldValue, std::int32_t value) {
+  EndGroup();
   *at_++ = kProgression;
   at_ = PutVarint(at_, ZigZag(first - last_));
   at_ = PutVarint(at_, ZigZag(step));
@@ -142,13 +151,27 @@ void BlockWriter::PutProgression(std::uint64_t first, std::uint64_t step, std::u
   at_ = PutVarint(at_, oldValue);
   last_ = first + step * (count - 1);
   step_ = step;
-  groupOpen_ = false;
+  lines_ += count;
   UpdateGroupEnd();
 }
 
 void BlockReader::UseMode(std::uint8_t mode) {
-  mode_ = kModeTable[mode];
-  lineWidth_ = std::size_t{mode_.valueWidth} + mode_.oldWidth;
+  const Mode& m = kModeTable[mode];
+  valueBase_ = m.valueBase;
+  valueBits_ = 8u * m.valueWidth;
+  valueMask_ = (std::uint64_t{1} << valueBits_) - 1;
+  oldMask_ = (std::uint64_t{1} << (8u * m.oldWidth)) - 1;
+  lineWidth_ = std::size_t{m.valueWidth} + m.oldWidth;
+}
+
+void BlockReader::ReadValues(LogEntry& entry) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, at_, sizeof bytes);
+  if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+  at_ += lineWidth_;
+  entry.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes & valueMask_) + valueBase_);
+  entry.oldValue = static_cast<std::uint16_t>((bytes >> valueBits_) & oldMask_);
+  entry.keepsOld = oldMask_ != 0;
 }
 
 bool BlockReader::StartEntry(LogEntry& entry) {
@@ -156,7 +179,7 @@ bool BlockReader::StartEntry(LogEntry& entry) {
     const std::uint8_t tag = *at_++;
     if (tag < kSetMode) {
       groupLeft_ = std::uint32_t{tag} + 1;
-      return true;
+      return static_cast<std::size_t>(end_ - at_) >= groupLeft_ * lineWidth_;
     }
     if (tag < kSetMode + kModes) {
       UseMode(static_cast<std::uint8_t>(tag - kSetMode));

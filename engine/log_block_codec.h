@@ -4,8 +4,9 @@
 //
 // Positions are kept as steps from the line before. Lines of one step, one value width and one
 // form sit in groups: a header byte (the number of lines less one, below kSetMode) and then only
-// each line's value (one byte for 0 to 255) and, in the long form, its old value. Anything else is
-// a tagged entry:
+// each line's value (one byte for 0 to 255) and, in the long form, its old value. The header of
+// the group being written is filled in when the group ends or the block is read (Seal), so adding
+// a line touches nothing but its own bytes. Anything else is a tagged entry:
 //   kSetMode + mode        the widths of the values (and old values) that follow
 //   kLine, step, values    one line at a new step, which later groups then use
 //   kTypedLine, ...        the same for a line that shows the run's start text as typed
@@ -14,7 +15,9 @@
 // mode 0 (byte values, no old values).
 
 #include <cstddef>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace Quarnel32 {
 
@@ -77,21 +80,16 @@ class BlockWriter {
   void Moved(std::uint8_t* data, std::size_t capacity);
 
   // Adds the line to the open group when it has its step, fits the group's mode and there is
-  // room; gives false, changing nothing, otherwise. The hot path of the log.
+  // room; gives false, changing nothing, otherwise. The hot path of the log: one store of eight
+  // bytes (the line's, then slack the next line overwrites).
   bool Continue(std::uint64_t position, std::uint16_t oldValue, std::int32_t value) {
     const std::uint32_t v = static_cast<std::uint32_t>(value) - valueBase_;
     if (position - last_ != step_ || v > valueSpan_ || oldValue > oldMax_ || at_ >= groupEnd_)
       return false;
-    std::uint8_t* at = at_;
-    at[0] = static_cast<std::uint8_t>(v);
-    at[1] = static_cast<std::uint8_t>(v >> 8);
-    at[2] = static_cast<std::uint8_t>(v >> 16);
-    at[3] = static_cast<std::uint8_t>(v >> 24);
-    at += valueWidth_;
-    at[0] = static_cast<std::uint8_t>(oldValue);
-    at[1] = static_cast<std::uint8_t>(oldValue >> 8);
-    at_ = at + oldWidth_;
-    ++*groupHeader_;
+    std::uint64_t bytes = v | (std::uint64_t{oldValue} << valueBits_);
+    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+    std::memcpy(at_, &bytes, sizeof bytes);
+    at_ += lineWidth_;
     last_ = position;
     return true;
   }
@@ -105,16 +103,22 @@ class BlockWriter {
   void PutProgression(std::uint64_t first, std::uint64_t step, std::uint64_t count,
                       std::uint16_t oldValue, std::int32_t value);
   // The next line opens a new group (a run with another form begins).
-  void EndGroup() {
-    groupOpen_ = false;
-    groupEnd_ = at_;
+  void EndGroup();
+  // Fills in the open group's header, so that the bytes can be read.
+  void Seal() const {
+    if (groupOpen_) *groupHeader_ = static_cast<std::uint8_t>(GroupLines() - 1);
   }
 
+  // The lines written since Start.
+  [[nodiscard]] std::size_t Lines() const { return lines_ + GroupLines(); }
   [[nodiscard]] std::size_t Size() const { return static_cast<std::size_t>(at_ - data_); }
   [[nodiscard]] std::uint64_t Last() const { return last_; }
   [[nodiscard]] std::size_t Capacity() const { return capacity_; }
 
  private:
+  [[nodiscard]] std::size_t GroupLines() const {
+    return groupOpen_ ? static_cast<std::size_t>(at_ - groupHeader_ - 1) / lineWidth_ : 0;
+  }
   void UseMode(std::uint8_t mode);
   void PutValues(std::int32_t value, std::uint16_t oldValue);
   void UpdateGroupEnd();
@@ -124,15 +128,19 @@ class BlockWriter {
   std::uint8_t* groupHeader_ = nullptr;
   std::uint8_t* groupEnd_ = nullptr;  // Continue needs at_ below it
   std::size_t capacity_ = 0;
+  std::size_t lines_ = 0;  // lines before the open group
   std::uint64_t last_ = 0;  // the position of the last line
   std::uint64_t step_ = 1;
   std::uint32_t valueBase_ = 0, valueSpan_ = 0, oldMax_ = 0;
+  std::uint32_t valueBits_ = 8;  // where the old value goes in a line's bytes
+  std::uint32_t lineWidth_ = 1;
   std::uint8_t valueWidth_ = 1, oldWidth_ = 0;
   std::uint8_t mode_ = 0;
   bool groupOpen_ = false;
 };
 
-// Reads the entries of one block back, in order. Group lines come one at a time.
+// Reads the entries of one block back, in order, group lines one at a time. The bytes must be
+// followed by kSlack readable bytes.
 class BlockReader {
  public:
   BlockReader(const std::uint8_t* data, std::size_t size, std::uint64_t base)
@@ -140,44 +148,56 @@ class BlockReader {
     UseMode(0);
   }
 
-  // The next entry; false at the end of the block.
-  bool Next(LogEntry& entry) {
-    if (groupLeft_ == 0 && !StartEntry(entry)) return false;
-    if (groupLeft_ == 0) return true;  // a tagged entry, read whole
-    if (static_cast<std::size_t>(end_ - at_) < lineWidth_) return false;
-    --groupLeft_;
-    last_ += step_;
-    entry.position = last_;
-    entry.step = 0;
-    entry.count = 1;
-    entry.typed = false;
-    entry.progression = false;
-    ReadValues(entry);
-    return true;
+  // Calls visit(const LogEntry&) for each entry, until visit gives false or the block ends.
+  template <typename Visit>
+  void ForEach(Visit visit) {
+    LogEntry entry;
+    while (StartEntry(entry)) {
+      if (groupLeft_ == 0) {  // a tagged entry, read whole
+        if (!visit(entry)) return;
+        continue;
+      }
+      // A group's lines, with what they share in locals rather than in the reader.
+      entry = LogEntry{};
+      entry.keepsOld = oldMask_ != 0;
+      const std::uint8_t* at = at_;
+      std::uint64_t position = last_;
+      const std::uint64_t step = step_;
+      const std::size_t width = lineWidth_;
+      const std::uint32_t base = valueBase_, valueBits = valueBits_;
+      const std::uint64_t valueMask = valueMask_, oldMask = oldMask_;
+      for (std::uint32_t left = groupLeft_; left > 0; --left) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, at, sizeof bytes);
+        if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+        at += width;
+        position += step;
+        entry.position = position;
+        entry.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes & valueMask) + base);
+        entry.oldValue = static_cast<std::uint16_t>((bytes >> valueBits) & oldMask);
+        if (!visit(entry)) return;
+      }
+      at_ = at;
+      last_ = position;
+      groupLeft_ = 0;
+    }
   }
 
  private:
-  // Reads tags up to a group header (then groupLeft_ is set) or a whole tagged entry.
+  // Reads tags up to a group header (then groupLeft_ is set, and the group's lines are all
+  // there) or a whole tagged entry. False at the end, or at bytes this program does not write.
   bool StartEntry(LogEntry& entry);
   void UseMode(std::uint8_t mode);
-  void ReadValues(LogEntry& entry) {
-    std::uint32_t v = 0;
-    for (unsigned i = 0; i < mode_.valueWidth; ++i) v |= std::uint32_t{at_[i]} << (8 * i);
-    at_ += mode_.valueWidth;
-    std::uint32_t old = 0;
-    for (unsigned i = 0; i < mode_.oldWidth; ++i) old |= std::uint32_t{at_[i]} << (8 * i);
-    at_ += mode_.oldWidth;
-    entry.value = static_cast<std::int32_t>(v + mode_.valueBase);
-    entry.oldValue = static_cast<std::uint16_t>(old);
-    entry.keepsOld = mode_.oldWidth != 0;
-  }
+  void ReadValues(LogEntry& entry);
 
   const std::uint8_t* at_;
   const std::uint8_t* end_;
   std::uint64_t last_;
   std::uint64_t step_ = 1;
   std::uint32_t groupLeft_ = 0;
-  Mode mode_{};
+  std::uint32_t valueBase_ = 0;
+  std::uint32_t valueBits_ = 8;
+  std::uint64_t valueMask_ = 0, oldMask_ = 0;
   std::size_t lineWidth_ = 1;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/log_block_store.h"
 
+#include "engine/log_block_codec.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -64,7 +66,7 @@ IoStatus LogBlockStore::Read(std::size_t index, std::vector<std::uint8_t>& buffe
     bytes = block.data.get();
     return {};
   }
-  buffer.resize(block.size);
+  buffer.resize(block.size + log_block::kSlack);  // the reader's slack
   bytes = buffer.data();
   return file_.ReadAt(block.fileOffset, buffer.data(), block.size);
 }

@@ -4,6 +4,8 @@
 //   long form:  Replaced offset &H1A(0) with 63
 //   short form: Replaced offset &H1A with 63
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,40 +20,49 @@ namespace Quarnel32::log_text {
 // Whether a value is outside what the passes write, and so may need the longer bound.
 [[nodiscard]] inline bool IsWideValue(std::int32_t value) { return value < -32768 || value > 65535; }
 
-// The digits of 0 to 99, two characters each, and of 0x00 to 0xFF likewise.
-struct DigitPairs {
-  char decimal[200];
+// The digits of 0 to 999 (left-aligned in four bytes, with their count) and of 0x00 to 0xFF (two
+// characters each): most numbers of a line are one look-up, without a branch on their length.
+struct DigitTables {
+  char decimal[1000][4];
+  std::uint8_t decimalLength[1000];
   char hex[512];
 };
-constexpr DigitPairs MakeDigitPairs() {
-  DigitPairs pairs{};
+constexpr DigitTables MakeDigitTables() {
+  DigitTables tables{};
+  for (int i = 0; i < 1000; ++i) {
+    const int length = i < 10 ? 1 : i < 100 ? 2 : 3;
+    for (int k = 0, rest = i; k < length; ++k, rest /= 10)
+      tables.decimal[i][length - 1 - k] = static_cast<char>('0' + rest % 10);
+    tables.decimalLength[i] = static_cast<std::uint8_t>(length);
+  }
   constexpr char kHexDigits[] = "0123456789ABCDEF";
-  for (int i = 0; i < 100; ++i) {
-    pairs.decimal[2 * i] = static_cast<char>('0' + i / 10);
-    pairs.decimal[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
   for (int i = 0; i < 256; ++i) {
-    pairs.hex[2 * i] = kHexDigits[i >> 4];
-    pairs.hex[2 * i + 1] = kHexDigits[i & 15];
+    tables.hex[2 * i] = kHexDigits[i >> 4];
+    tables.hex[2 * i + 1] = kHexDigits[i & 15];
   }
-  return pairs;
+  return tables;
 }
-inline constexpr DigitPairs kDigitPairs = MakeDigitPairs();
+inline constexpr DigitTables kDigits = MakeDigitTables();
 
+// Writes the digits of value at out, which has room for four bytes more than they take.
 inline char* PutDecimal(char* out, std::uint32_t value) {
+  if (value < 1000) {
+    std::memcpy(out, kDigits.decimal[value], 4);
+    return out + kDigits.decimalLength[value];
+  }
   char digits[10];
   char* p = digits + sizeof digits;
-  while (value >= 100) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs.decimal + (value % 100) * 2, 2);
-    value /= 100;
+  while (value >= 1000) {
+    const std::uint32_t group = value % 1000;
+    value /= 1000;
+    p -= 3;
+    p[0] = static_cast<char>('0' + group / 100);
+    p[1] = static_cast<char>('0' + group / 10 % 10);
+    p[2] = static_cast<char>('0' + group % 10);
   }
-  if (value >= 10) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs.decimal + value * 2, 2);
-  } else {
-    *--p = static_cast<char>('0' + value);
-  }
+  const std::size_t lead = kDigits.decimalLength[value];
+  p -= lead;
+  std::memcpy(p, kDigits.decimal[value], lead);
   const auto length = static_cast<std::size_t>(digits + sizeof digits - p);
   std::memcpy(out, p, length);
   return out + length;
@@ -65,18 +76,17 @@ inline char* PutSigned(char* out, std::int32_t value) {
 
 // Uppercase hex digits without leading zeros, as the position texts after a run's first line.
 inline char* PutHex(char* out, std::uint64_t value) {
-  unsigned digits = 1;
-  for (std::uint64_t rest = value >> 4; rest != 0; rest >>= 4) ++digits;
+  const unsigned digits = std::max(1u, (static_cast<unsigned>(std::bit_width(value)) + 3) / 4);
   char* p = out + digits;
   while (value >= 0x100) {
     p -= 2;
-    std::memcpy(p, kDigitPairs.hex + (value & 0xFF) * 2, 2);
+    std::memcpy(p, kDigits.hex + (value & 0xFF) * 2, 2);
     value >>= 8;
   }
   if (value >= 0x10) {
-    std::memcpy(p - 2, kDigitPairs.hex + value * 2, 2);
+    std::memcpy(p - 2, kDigits.hex + value * 2, 2);
   } else {
-    p[-1] = kDigitPairs.hex[value * 2 + 1];
+    p[-1] = kDigits.hex[value * 2 + 1];
   }
   return out + digits;
 }
