@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quarnel32 {
@@ -201,6 +203,104 @@ TEST(CorruptionLog, TruncateToFreesMemoryAndAppendingContinuesAcrossBoundaries) 
   }
   EXPECT_EQ(log.Text(), fresh.Text());
   EXPECT_EQ(log.Line(chunk + 9), "Replaced offset &HA(1) with 10");
+}
+
+// What a line costs, from MemoryBytes, for the patterns of common passes.
+TEST(CorruptionLog, BytesPerLineOfCommonPasses) {
+  struct Case {
+    const char* name;
+    bool longForm;
+    std::uint64_t step;  // 0: a random power, 0 to 4000
+    std::uint32_t values, oldValues;
+    double least, most;
+  };
+  const Case cases[] = {
+      {"power 1, random bytes", false, 1, 256, 1, 1.0, 1.02},
+      {"power 1, random bytes over a range of old bytes", true, 1, 256, 256, 2.0, 2.03},
+      {"power 2, random words over old words", true, 2, 65536, 65536, 4.0, 4.05},
+      {"random power, random bytes", false, 0, 256, 1, 3.5, 4.05},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CorruptionLog log;
+    log.SetMemoryBudget(std::size_t{1} << 30);
+    std::mt19937 random(3);
+    const std::size_t lines = 2'000'000;
+    log.BeginRun("&H1", c.longForm);
+    std::uint64_t position = 1;
+    for (std::size_t i = 0; i < lines; ++i) {
+      log.Append(position, static_cast<std::uint16_t>(random() % c.oldValues),
+                 static_cast<std::int32_t>(random() % c.values), i == 0);
+      position += c.step != 0 ? c.step : random() % 4001;
+    }
+    ASSERT_EQ(log.LineCount(), lines);
+    EXPECT_EQ(log.SpilledBytes(), 0u);
+    const double perLine = static_cast<double>(log.MemoryBytes()) / lines;
+    EXPECT_GE(perLine, c.least);
+    EXPECT_LE(perLine, c.most);
+  }
+}
+
+TEST(CorruptionLog, WriteTextTellsItsProgressAndStopsWhenAsked) {
+  CorruptionLog log;
+  FillLargeLog(log, 200'000);
+  const std::string text = log.Text();
+
+  std::vector<std::pair<std::size_t, std::size_t>> calls;
+  std::ostringstream whole;
+  const auto written = log.WriteText(whole, [&](std::size_t done, std::size_t total) {
+    calls.emplace_back(done, total);
+    return true;
+  });
+  EXPECT_EQ(written.end, CorruptionLog::WriteEnd::Written);
+  EXPECT_EQ(whole.str(), text);
+  ASSERT_GT(calls.size(), 10u);  // now and then, not once a line
+  EXPECT_LT(calls.size(), 10'000u);
+  for (std::size_t k = 1; k < calls.size(); ++k) EXPECT_GT(calls[k].first, calls[k - 1].first);
+  EXPECT_EQ(calls.back(), std::make_pair(log.LineCount(), log.LineCount()));
+
+  // Asked to stop at the third call: the text so far is that many whole lines.
+  std::size_t stoppedAt = 0;
+  int calls2 = 0;
+  std::ostringstream part;
+  const auto cancelled = log.WriteText(part, [&](std::size_t done, std::size_t) {
+    stoppedAt = done;
+    return ++calls2 < 3;
+  });
+  EXPECT_EQ(cancelled.end, CorruptionLog::WriteEnd::Cancelled);
+  const std::string written2 = part.str();
+  ASSERT_LT(written2.size(), text.size());
+  EXPECT_EQ(text.compare(0, written2.size(), written2), 0);
+  std::size_t lines = 0;
+  for (std::size_t at = written2.find("\r\n"); at != std::string::npos; at = written2.find("\r\n", at + 2))
+    ++lines;
+  EXPECT_EQ(lines, stoppedAt);
+  EXPECT_TRUE(written2.ends_with("\r\n"));
+}
+
+TEST(CorruptionLog, ValuesBeyondThePassesRangeStayWithinTheLongestLine) {
+  CorruptionLog log;
+  log.BeginRun("&H1", true);
+  log.Append(0xFFFFFFFFFFFF, 65535, -2147483647 - 1, false);
+  log.AppendProgression(1, 1, 3, 65535, 2147483647);
+  EXPECT_EQ(log.Line(0), "Replaced offset &HFFFFFFFFFFFF(65535) with -2147483648");
+  EXPECT_EQ(log.Line(3), "Replaced offset &H3(65535) with 2147483647");
+  for (std::size_t i = 0; i < log.LineCount(); ++i) EXPECT_LE(log.Line(i).size(), log.MaxLineLength());
+}
+
+// A run of the long form begun without a typed line continues the short run's step and values:
+// cutting into their block must keep the old values the long form shows.
+TEST(CorruptionLog, CuttingIntoABlockKeepsEachRunsForm) {
+  CorruptionLog log;
+  log.BeginRun("&H1", false);
+  for (std::uint32_t p = 1; p <= 10; ++p) log.Append(p, 0, 5, p == 1);
+  log.BeginRun("&HB", true);
+  for (std::uint32_t p = 11; p <= 20; ++p) log.Append(p, 7, 5, false);
+  log.TruncateTo(15);
+  EXPECT_EQ(log.Line(9), "Replaced offset &HA with 5");
+  EXPECT_EQ(log.Line(14), "Replaced offset &HF(7) with 5");
+  log.Append(16, 8, 5, false);
+  EXPECT_EQ(log.Line(15), "Replaced offset &H10(8) with 5");
 }
 
 // A progression must read exactly as the same lines appended one by one, wherever it is cut.
