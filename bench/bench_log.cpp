@@ -36,7 +36,6 @@ constexpr std::size_t kBigPass = 1024 * kMiB;
 constexpr std::size_t kSavedLines = 16 * kMiB;  // a 16 MiB pass: over half a gigabyte of text
 constexpr int kRepetitions = 5;
 
-
 // The pass's inner loop over a window of the file: a random byte at each position, logged or not.
 template <bool Log>
 void RandomBytePass(CorruptionLog& log, std::size_t lines, std::vector<std::uint8_t>& window) {
@@ -66,9 +65,9 @@ void Pass(benchmark::State& st, std::size_t lines) {
     log.Clear();
     st.ResumeTiming();
   }
-  st.counters["ns_per_line"] = benchmark::Counter(
-      static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate |
-                                      benchmark::Counter::kInvert);
+  st.counters["ns_per_line"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
   if (Log) {
     st.counters["bytes_per_line"] = bytesPerLine;
     st.counters["memory_MiB"] = inMemory / kMiB;
@@ -151,12 +150,12 @@ void RegisterAll(bool big, const std::string& file) {
   save("WriteText/devnull",
        [](benchmark::State& st) { WriteTextTo(st, Saved().inMemory, "/dev/null"); });
   save("Fwrite/devnull", [](benchmark::State& st) { FwriteTo(st, "/dev/null"); });
-  benchmark::RegisterBenchmark("Paint40Lines/memory",
-                               [](benchmark::State& st) { PaintLines(st, Saved().inMemory); })
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("Paint40Lines/spilled",
-                               [](benchmark::State& st) { PaintLines(st, Saved().spilled); })
-      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Paint40Lines/memory", [](benchmark::State& st) {
+    PaintLines(st, Saved().inMemory);
+  })->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Paint40Lines/spilled", [](benchmark::State& st) {
+    PaintLines(st, Saved().spilled);
+  })->Unit(benchmark::kMicrosecond);
 }
 
 // Keeps every repetition's time and the last counters of each benchmark for the summary.
@@ -188,8 +187,7 @@ void PrintSummary(SummaryReporter& r, const std::string& file) {
   const auto row = [&](const std::string& name, const char* what) {
     if (!has(name)) return;
     const Spread s = SpreadOf(r.seconds[name]);
-    std::printf("  %-26s %8.1f / %8.1f / %8.1f ms", what, s.min * 1e3, s.median * 1e3,
-                s.max * 1e3);
+    std::printf("  %-26s %8.1f / %8.1f / %8.1f ms", what, s.min * 1e3, s.median * 1e3, s.max * 1e3);
     auto& c = r.counters[name];
     if (c.count("ns_per_line")) std::printf("  %5.2f ns a line", c["ns_per_line"] * 1e9);
     if (c.count("bytes_per_line"))

@@ -36,8 +36,8 @@ void CorruptionLog::SetMemoryBudget(std::size_t bytes) { budget_ = bytes; }
 
 void CorruptionLog::BeginRun(std::string typedStartText, bool longForm) {
   if (budget_ == 0) defaultBudget_ = DefaultBudget();
-  maxLineLength_ = std::max(
-      maxLineLength_, log_text::LongestLine(typedStartText.size(), longForm, wideValues_));
+  maxLineLength_ =
+      std::max(maxLineLength_, log_text::LongestLine(typedStartText.size(), longForm, wideValues_));
   const std::size_t lines = LineCount();
   Run run{lines, std::move(typedStartText), longForm};
   if (!runs_.empty() && runs_.back().firstLine == lines) {
@@ -51,8 +51,8 @@ void CorruptionLog::BeginRun(std::string typedStartText, bool longForm) {
 void CorruptionLog::RecountLongest() {
   maxLineLength_ = 0;
   for (const Run& run : runs_) {
-    maxLineLength_ = std::max(
-        maxLineLength_, log_text::LongestLine(run.typedStartText.size(), run.longForm, wideValues_));
+    maxLineLength_ = std::max(maxLineLength_, log_text::LongestLine(run.typedStartText.size(),
+                                                                    run.longForm, wideValues_));
   }
 }
 
@@ -151,16 +151,18 @@ const CorruptionLog::Located& CorruptionLog::Locate(std::size_t line) const {
     decoded->lines = end;
   }
   const auto& entries = decoded->entries;
-  const auto after = std::upper_bound(entries.begin(), entries.end(), line,
-                                      [](std::size_t l, const Located& e) { return l < e.firstLine; });
+  const auto after =
+      std::upper_bound(entries.begin(), entries.end(), line,
+                       [](std::size_t l, const Located& e) { return l < e.firstLine; });
   if (after == entries.begin() || line - (after - 1)->firstLine >= (after - 1)->entry.count)
     throw std::runtime_error("The log's block of line " + std::to_string(line) + " is damaged");
   return *(after - 1);
 }
 
 const CorruptionLog::Run& CorruptionLog::RunOf(std::size_t line) const {
-  const auto after = std::upper_bound(runs_.begin(), runs_.end(), line,
-                                      [](std::size_t l, const Run& run) { return l < run.firstLine; });
+  const auto after =
+      std::upper_bound(runs_.begin(), runs_.end(), line,
+                       [](std::size_t l, const Run& run) { return l < run.firstLine; });
   return *(after - 1);
 }
 
@@ -170,9 +172,9 @@ std::string CorruptionLog::Line(std::size_t index) const {
   const Run& run = RunOf(index);
   const LogEntry& e = at.entry;
   std::string line(maxLineLength_, '\0');
-  const char* end = log_text::PutLine(line.data(), e.position + e.step * (index - at.firstLine),
-                                      e.typed ? &run.typedStartText : nullptr, run.longForm,
-                                      e.oldValue, e.value);
+  const char* end =
+      log_text::PutLine(line.data(), e.position + e.step * (index - at.firstLine),
+                        e.typed ? &run.typedStartText : nullptr, run.longForm, e.oldValue, e.value);
   line.resize(static_cast<std::size_t>(end - line.data()));
   return line;
 }
@@ -227,8 +229,11 @@ CorruptionLog::WriteResult CorruptionLog::WriteText(std::ostream& out,
         std::memcpy(at, "\r\n", 2);
         at += 2;
         if (at < flushAt) continue;
-        if (!flush()) end = WriteEnd::StreamFailed;
-        else if (progress && !progress(line + 1, total)) end = WriteEnd::Cancelled;
+        if (!flush()) {
+          end = WriteEnd::StreamFailed;
+        } else if (progress && !progress(line + 1, total)) {
+          end = WriteEnd::Cancelled;
+        }
         if (end != WriteEnd::Written) return false;
       }
       return true;
@@ -282,7 +287,8 @@ void CorruptionLog::TruncateTo(std::size_t count) {
     std::vector<std::uint8_t> buffer;
     const BlockView view = View(number, buffer);
     std::unique_ptr<std::uint8_t[]> data;
-    if (count > view.firstLine) data = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes + kSlack);
+    if (count > view.firstLine)
+      data = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes + kSlack);
     // Nothing below fails. The bytes viewed stay alive until they are coded afresh.
     const std::unique_ptr<std::uint8_t[]> viewed = std::move(open_);
     openFirstLine_ = view.firstLine;

@@ -39,9 +39,7 @@ bool ReadVarint(const std::uint8_t*& at, const std::uint8_t* end, std::uint64_t&
 }
 
 // Steps and values near zero, either side, take one byte.
-std::uint64_t ZigZag(std::uint64_t value) {
-  return (value << 1) ^ (0 - (value >> 63));
-}
+std::uint64_t ZigZag(std::uint64_t value) { return (value << 1) ^ (0 - (value >> 63)); }
 std::uint64_t UnZigZag(std::uint64_t value) { return (value >> 1) ^ (0 - (value & 1)); }
 
 }  // namespace
@@ -169,7 +167,8 @@ void BlockReader::ReadValues(LogEntry& entry) {
   std::memcpy(&bytes, at_, sizeof bytes);
   if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
   at_ += lineWidth_;
-  entry.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes & valueMask_) + valueBase_);
+  entry.value =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes & valueMask_) + valueBase_);
   entry.oldValue = static_cast<std::uint16_t>((bytes >> valueBits_) & oldMask_);
   entry.keepsOld = oldMask_ != 0;
 }

@@ -36,7 +36,7 @@ struct LogEntry {
 namespace log_block {
 
 constexpr std::size_t kBlockBytes = std::size_t{8} << 10;  // a block closes near this size
-constexpr std::size_t kFirstBlockBytes = 256;  // a new block starts small and doubles
+constexpr std::size_t kFirstBlockBytes = 256;              // a new block starts small and doubles
 // Bytes allocated past a block's end, so the writer may store whole words at its last line.
 constexpr std::size_t kSlack = 8;
 // Room one line or one progression may need, tags included.
@@ -128,7 +128,7 @@ class BlockWriter {
   std::uint8_t* groupHeader_ = nullptr;
   std::uint8_t* groupEnd_ = nullptr;  // Continue needs at_ below it
   std::size_t capacity_ = 0;
-  std::size_t lines_ = 0;  // lines before the open group
+  std::size_t lines_ = 0;   // lines before the open group
   std::uint64_t last_ = 0;  // the position of the last line
   std::uint64_t step_ = 1;
   std::uint32_t valueBase_ = 0, valueSpan_ = 0, oldMax_ = 0;
@@ -173,7 +173,8 @@ class BlockReader {
         at += width;
         position += step;
         entry.position = position;
-        entry.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes & valueMask) + base);
+        entry.value =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes & valueMask) + base);
         entry.oldValue = static_cast<std::uint16_t>((bytes >> valueBits) & oldMask);
         if (!visit(entry)) return;
       }

@@ -54,8 +54,9 @@ IoStatus LogBlockStore::KeepWithin(std::size_t budget, std::size_t extra) {
 }
 
 std::size_t LogBlockStore::Find(std::size_t line) const {
-  const auto after = std::upper_bound(blocks_.begin(), blocks_.end(), line,
-                                      [](std::size_t l, const Block& b) { return l < b.firstLine; });
+  const auto after =
+      std::upper_bound(blocks_.begin(), blocks_.end(), line,
+                       [](std::size_t l, const Block& b) { return l < b.firstLine; });
   return static_cast<std::size_t>(after - blocks_.begin()) - 1;
 }
 

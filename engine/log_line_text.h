@@ -15,10 +15,11 @@ namespace Quarnel32::log_text {
 
 // The longest line a run can make: "&H" and sixteen hex digits (or the start text as typed),
 // "(65535)", and a value of the passes ("-32768"), or any 32-bit one when wideValues is set.
-[[nodiscard]] std::size_t LongestLine(std::size_t typedStartLength, bool longForm,
-                                      bool wideValues);
+[[nodiscard]] std::size_t LongestLine(std::size_t typedStartLength, bool longForm, bool wideValues);
 // Whether a value is outside what the passes write, and so may need the longer bound.
-[[nodiscard]] inline bool IsWideValue(std::int32_t value) { return value < -32768 || value > 65535; }
+[[nodiscard]] inline bool IsWideValue(std::int32_t value) {
+  return value < -32768 || value > 65535;
+}
 
 // The digits of 0 to 999 (left-aligned in four bytes, with their count) and of 0x00 to 0xFF (two
 // characters each): most numbers of a line are one look-up, without a branch on their length.
@@ -44,7 +45,7 @@ constexpr DigitTables MakeDigitTables() {
 }
 inline constexpr DigitTables kDigits = MakeDigitTables();
 
-// Writes the digits of value at out, which has room for four bytes more than they take.
+// Writes the digits of value at out, which has room for them and for four bytes at least.
 inline char* PutDecimal(char* out, std::uint32_t value) {
   if (value < 1000) {
     std::memcpy(out, kDigits.decimal[value], 4);

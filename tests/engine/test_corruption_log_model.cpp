@@ -155,7 +155,8 @@ class RandomOperations {
       case 2: return -7;
       case 3: return 2;
       case 4: return static_cast<std::int64_t>(Below(4001));
-      case 5: return static_cast<std::int64_t>(Below(std::uint64_t{1} << 34)) - (std::int64_t{1} << 33);
+      case 5:
+        return static_cast<std::int64_t>(Below(std::uint64_t{1} << 34)) - (std::int64_t{1} << 33);
       default: return 1;
     }
   }
@@ -173,7 +174,8 @@ class RandomOperations {
 
   std::int32_t Value() {
     switch (Below(10)) {
-      case 0: case 1: return value_;  // the same as the line before
+      case 0:
+      case 1: return value_;  // the same as the line before
       case 2: return static_cast<std::int32_t>(Below(65536));
       case 3: return -1 - static_cast<std::int32_t>(Below(32768));
       case 4: return static_cast<std::int32_t>(random_());
@@ -196,7 +198,8 @@ class RandomOperations {
 
   void Progression() {
     const std::int64_t step = Below(3) == 0 ? step_ : Step();
-    const std::uint64_t first = Below(4) == 0 ? random_() : position_ + static_cast<std::uint64_t>(step);
+    const std::uint64_t first =
+        Below(4) == 0 ? random_() : position_ + static_cast<std::uint64_t>(step);
     const std::size_t count = Below(10) == 0 ? Below(2000) : Below(30);
     value_ = Value();
     const std::uint16_t old = OldValue();

@@ -103,9 +103,7 @@ class CorruptionLogSpill : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
-  void ExpectMemoryWithinBudget() {
-    EXPECT_LE(log_.MemoryBytes(), kBudget + kBeyondBudget);
-  }
+  void ExpectMemoryWithinBudget() { EXPECT_LE(log_.MemoryBytes(), kBudget + kBeyondBudget); }
 
   fs::path folder_;
   CorruptionLog log_;
@@ -158,8 +156,8 @@ TEST_F(CorruptionLogSpill, CutsAcrossTheFileKeepTheLinesBeforeThem) {
   ASSERT_GT(log_.SpilledBytes(), 0u);
   std::vector<std::size_t> cuts;
   for (std::size_t cut = 8'000; cut < 8'300; cut += 7) cuts.push_back(cut);  // the first boundary
-  for (const std::size_t cut : {std::size_t{199'999}, std::size_t{150'000}, std::size_t{1},
-                                std::size_t{64'321}})
+  for (const std::size_t cut :
+       {std::size_t{199'999}, std::size_t{150'000}, std::size_t{1}, std::size_t{64'321}})
     cuts.push_back(cut);
 
   for (const std::size_t cut : cuts) {
@@ -195,7 +193,8 @@ TEST_F(CorruptionLogSpill, BlocksMadeAfterADeepCutMoveToTheFileAgain) {
   lines.Append(log_, 2'000'000 - 1000);
   ExpectMemoryWithinBudget();
   EXPECT_GT(log_.SpilledBytes(), spilled * 9 / 10);
-  for (const std::size_t i : {0, 999, 1000, 1'000'000, 1'999'999}) EXPECT_EQ(log_.Line(i), lines[i]);
+  for (const std::size_t i : {0, 999, 1000, 1'000'000, 1'999'999})
+    EXPECT_EQ(log_.Line(i), lines[i]);
 }
 
 TEST_F(CorruptionLogSpill, AFolderThatCannotHoldTheFileMakesTheLogFull) {
