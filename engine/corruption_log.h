@@ -50,8 +50,8 @@ class CorruptionLog {
   CorruptionLog& operator=(const CorruptionLog&) = delete;
 
   // The folder of the spill file (the program passes its per-user cache folder, made when
-  // missing); empty: the system's temporary folder. Taken when the next spill file is made,
-  // after the log has been cleared.
+  // missing); empty: the system's temporary folder. Taken by the next spill file: one already
+  // open stays until the log is cleared.
   void SetSpillFolder(std::string folder);
   // Bytes of blocks kept in memory before the older ones move to the spill file; 0: the default.
   void SetMemoryBudget(std::size_t bytes);
@@ -99,8 +99,9 @@ class CorruptionLog {
   // No line is longer than this many characters.
   [[nodiscard]] std::size_t MaxLineLength() const { return maxLineLength_; }
 
-  // Drops the lines from index count on. Cutting into a block that is in the spill file reads
-  // it back: that may throw std::bad_alloc or std::runtime_error, and then nothing changes.
+  // Drops the lines from index count on. Cutting into a block codes its first lines afresh into
+  // a new one, reading it back when it is in the spill file: that may throw std::bad_alloc or
+  // std::runtime_error, and then nothing changes.
   void TruncateTo(std::size_t count);
   // Drops every line; the spill file goes.
   void Clear() { TruncateTo(0); }
