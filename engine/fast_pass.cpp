@@ -174,6 +174,8 @@ class Pass {
   void FailAt(PassFault fault, std::int64_t position, const IoStatus& status,
               std::size_t landed = 0);
   [[nodiscard]] bool LogFull() const { return state_.log.MemoryBytes() > logLimit_; }
+  // Keeps why a line found no room: no memory, or the log's spill file could not be written.
+  void NoteLogFull(const std::bad_alloc& full);
   RunOutcome StopForMemory();
   RunOutcome Finish();
 
@@ -195,6 +197,8 @@ class Pass {
   SlopeState firstSlopeStep_;  // the state after the pass's first step, which may create the source
   std::size_t logLimit_ = SIZE_MAX;
   std::size_t runFirstLine_ = 0;  // the log's first line of this pass
+  std::string spillFailure_;      // why the spill file could not take the log's lines
+  std::string spillFolder_;
 };
 
 template <bool Word, ReplacementMode Mode>
@@ -313,8 +317,9 @@ std::int64_t Pass::VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int
     std::int64_t k = 0;
     try {
       for (; k < n; ++k) Visit<Word, Filter, Mode, Log>(v, buffer, at(k), position + k * step, false);
-    } catch (const std::bad_alloc&) {
-      // The visits before the one that found no memory stand; the walk stops after them.
+    } catch (const std::bad_alloc& full) {
+      // The visits before the one whose line found no room stand; the walk stops after them.
+      NoteLogFull(full);
       stopLeft_ = cursor_.left - k;
     }
     markVisited(k);
@@ -329,7 +334,8 @@ std::int64_t Pass::VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int
         firstWritten = written ? std::min(firstWritten, index) : firstWritten;
         lastWritten = written ? std::max(lastWritten, index) : lastWritten;
       }
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc& full) {
+      NoteLogFull(full);
       stopLeft_ = cursor_.left - k;
     }
     if (firstWritten != SIZE_MAX) window_.MarkWritten(firstWritten, lastWritten + width - 1);
@@ -390,7 +396,8 @@ bool Pass::StepOnce(Values& v, std::size_t i, WalkEnd& end) {
     } else if (Visit<Word, Filter, Mode, Log>(v, window_.Data(), i, c.position, c.first)) {
       window_.MarkWritten(i, i + width - 1);
     }
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc& full) {
+    NoteLogFull(full);
     stopLeft_ = c.left;
     end = WalkEnd::MemoryFull;
     return false;
@@ -543,6 +550,13 @@ void Pass::FailAt(PassFault fault, std::int64_t position, const IoStatus& status
     failure_.putBackFailure = putBack.Reason();
 }
 
+void Pass::NoteLogFull(const std::bad_alloc& full) {
+  if (const auto* spill = dynamic_cast<const CorruptionLog::Full*>(&full)) {
+    spillFailure_ = spill->what();
+    spillFolder_ = spill->Folder();
+  }
+}
+
 RunOutcome Pass::StopForMemory() {
   if (const IoStatus closed = window_.Close(); !closed) {
     PassFailure failure;
@@ -551,11 +565,18 @@ RunOutcome Pass::StopForMemory() {
     return Fail(failure);
   }
   ReportLastVisit(true);
-  ShowError("The log of this pass has filled the memory the program may use (" +
-            std::to_string(state_.log.LineCount()) + " lines).\r\nThe pass stopped after position &H" +
-            HexRender(cursor_.last) +
-            ": the file keeps the replacements made up to there, and the log keeps their lines.\r\n"
-            "Untick Log Corruption for a pass this large.");
+  const std::string stopped = "\r\nThe pass stopped after position &H" + HexRender(cursor_.last) +
+                              ": the file keeps the replacements made up to there, and the log "
+                              "keeps their lines.\r\n";
+  const std::string lines = std::to_string(state_.log.LineCount()) + " lines";
+  if (!spillFailure_.empty()) {
+    ShowError("The log of this pass (" + lines + ") could not be written to its file in " +
+              spillFolder_ + ": " + spillFailure_ + "." + stopped +
+              "Free some space there, or untick Log Corruption for a pass this large.");
+  } else {
+    ShowError("The log of this pass has filled the memory the program may use (" + lines + ")." +
+              stopped + "Untick Log Corruption for a pass this large.");
+  }
   return RunOutcome::Failed;
 }
 
@@ -604,8 +625,20 @@ RunOutcome Pass::Run() {
   }
   logLimit_ = LogLimit(state_.log);
   runFirstLine_ = state_.log.LineCount();
-  if (plan_.log) BeginLogRun();
-  return Dispatch<>();
+  try {
+    if (plan_.log) BeginLogRun();
+    return Dispatch<>();
+  } catch (const std::exception& failure) {
+    // Only the log can throw: it could not take its run, or could not be cut back to the lines a
+    // window walked again starts from (no memory, or its spill file could not be read).
+    window_.Abandon();
+    ReportLastVisit(true);
+    ShowError("The pass stopped after position &H" + HexRender(cursor_.last) +
+              " because the log could not be kept in step with the file: " + failure.what() +
+              ".\r\nThe file keeps the replacements made up to there; the last lines of the log "
+              "may not match it.");
+    return RunOutcome::Failed;
+  }
 }
 
 }  // namespace

@@ -125,7 +125,14 @@ struct ReferencePass {
 }  // namespace
 
 RunOutcome RunReferencePass(const PassPlan& plan, const RunInputs& inputs) {
-  return ReferencePass{plan, inputs}.Run();
+  try {
+    return ReferencePass{plan, inputs}.Run();
+  } catch (const std::exception& failure) {
+    // The log found no room for a line.
+    ShowError(std::string("The pass stopped because the log could not take a line: ") +
+              failure.what() + ".");
+    return RunOutcome::Failed;
+  }
 }
 
 std::string getPreValue(PredefinedSource& source) {

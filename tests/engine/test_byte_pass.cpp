@@ -203,7 +203,8 @@ TEST_F(BytePass, ALogThatFillsTheMemoryStopsThePass) {
   const std::size_t size = 1 << 20;
   SetTarget(Bytes(size, 0));
   Replace(ReplacementMode::Random);
-  SetLogMemoryLimit(std::size_t{2} << 20);
+  // About a byte a line: the limit is reached a quarter of the way.
+  SetLogMemoryLimit(std::size_t{256} << 10);
   SetPassWindowBytes(std::size_t{64} << 10);
   const RunOutcome outcome = Run("1", "100000");
   SetLogMemoryLimit(0);

@@ -56,6 +56,11 @@ TEST_F(LogFullPass, APassStopsWhereItsLogCouldNotBeKept) {
   EXPECT_EQ(outcome, RunOutcome::Failed);
   ASSERT_EQ(recorders.messages.size(), 1u);
   EXPECT_EQ(recorders.messages[0].icon, MessageIcon::Error);
+  const std::string& text = recorders.messages[0].text;
+  EXPECT_NE(text.find("could not be written to its file in " + disk_.string() +
+                      ": No space left on device."),
+            std::string::npos)
+      << text;
   EXPECT_NE(recorders.status, "Finished Corruption!");
 
   const CorruptionLog& log = State().log;
