@@ -56,11 +56,14 @@ class File {
 
   // permissions: for CreateNew, the new file's permission bits (before the umask).
   IoStatus Open(const std::string& path, Mode mode, unsigned permissions = 0666);
+  // A new file in folder, for reading and writing, that no name leads to (or none for long): it
+  // is gone when it is closed and when the process ends in any way, a crash included.
+  IoStatus OpenTemporary(const std::string& folder);
   [[nodiscard]] bool IsOpen() const { return handle_ != -1; }
 
   // Reads up to size bytes at offset, stopping early only at the end of the file. got counts the
   // bytes read, also when the read fails part way.
-  IoStatus ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got);
+  IoStatus ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got) const;
   // Writes size bytes at offset; past the end the file grows. written counts the bytes that
   // reached the file, also when the write fails part way (a short write followed by an error).
   IoStatus WriteAt(std::uint64_t offset, const void* data, std::size_t size, std::size_t& written);

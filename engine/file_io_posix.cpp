@@ -111,7 +111,22 @@ IoStatus File::Open(const std::string& path, Mode mode, unsigned permissions) {
   return {};
 }
 
-IoStatus File::ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got) {
+IoStatus File::OpenTemporary(const std::string& folder) {
+  if (handle_ >= 0) ::close(Fd(std::exchange(handle_, -1)));
+  faulted_ = false;
+#ifdef O_TMPFILE
+  handle_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (handle_ >= 0) return {};
+#endif
+  // No unnamed files here: a named one, unlinked before anything is written to it.
+  std::string path = folder + "/quarnel-XXXXXX";
+  handle_ = ::mkostemp(path.data(), O_CLOEXEC);
+  if (handle_ < 0) return Errno();
+  ::unlink(path.c_str());
+  return {};
+}
+
+IoStatus File::ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got) const {
   got = 0;
   auto* bytes = static_cast<unsigned char*>(data);
   while (got < size) {

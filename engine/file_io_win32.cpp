@@ -154,7 +154,26 @@ IoStatus File::Open(const std::string& path, Mode mode, unsigned permissions) {
   return {};
 }
 
-IoStatus File::ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got) {
+IoStatus File::OpenTemporary(const std::string& folder) {
+  if (handle_ != -1) ::CloseHandle(Native(std::exchange(handle_, -1)));
+  faulted_ = false;
+  // A name of its own, and the system deletes the file when its last handle closes.
+  for (unsigned attempt = 0;; ++attempt) {
+    const std::string name = folder + "\\quarnel-" + std::to_string(::GetCurrentProcessId()) +
+                             "-" + std::to_string(::GetTickCount64()) + "-" + std::to_string(attempt);
+    const HANDLE handle = ::CreateFileW(
+        Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      handle_ = reinterpret_cast<std::intptr_t>(handle);
+      return {};
+    }
+    const IoStatus failed = LastError();
+    if (failed.error != EEXIST || attempt > 100) return failed;
+  }
+}
+
+IoStatus File::ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got) const {
   got = 0;
   auto* bytes = static_cast<unsigned char*>(data);
   while (got < size) {

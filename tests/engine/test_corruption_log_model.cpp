@@ -2,7 +2,6 @@
 // lines, progressions and cuts, with the log in memory and spilled to its temporary file.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +13,7 @@
 
 #include "engine/conversions.h"
 #include "engine/corruption_log.h"
+#include "tests/engine/engine_test_support.h"
 
 namespace Quarnel32 {
 namespace {
@@ -237,8 +237,7 @@ TEST(CorruptionLogModel, RandomOperationsReadAsThePlainModel) {
       {"every closed block in the spill file", 1, true},
       {"the older blocks in the spill file", 24 << 10, true},
   };
-  std::string pattern = (std::filesystem::temp_directory_path() / "quarnel-log-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string pattern = testing_support::MakeTemporaryFolder("quarnel-log-").string();
   for (const Case& c : cases) {
     for (std::uint64_t seed = 1; seed <= 3; ++seed) {
       SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));

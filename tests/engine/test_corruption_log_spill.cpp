@@ -2,9 +2,6 @@
 // cut across it, and a full disk (a small tmpfs, for real) stopping it with nothing appended.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -20,6 +17,8 @@
 #include <vector>
 
 #include "engine/corruption_log.h"
+#include "tests/engine/engine_test_support.h"
+#include "tests/engine/small_tmpfs.h"
 
 namespace Quarnel32 {
 namespace {
@@ -77,6 +76,7 @@ std::string Streamed(const CorruptionLog& log) {
   return out.str();
 }
 
+#ifndef _WIN32
 // How many of the process's open files lie in folder (an unnamed file shows as deleted there).
 int OpenFilesIn(const fs::path& folder) {
   int open = 0;
@@ -87,13 +87,12 @@ int OpenFilesIn(const fs::path& folder) {
   }
   return open;
 }
+#endif
 
 class CorruptionLogSpill : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quarnel-spill-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = testing_support::MakeTemporaryFolder("quarnel-spill-");
     log_.SetSpillFolder(folder_.string());
     log_.SetMemoryBudget(kBudget);
   }
@@ -125,6 +124,8 @@ TEST_F(CorruptionLogSpill, OlderBlocksMoveToTheFileAndReadBackAsTheyWere) {
   ExpectMemoryWithinBudget();  // reading keeps no more than a few blocks
 }
 
+// Unnamed files, and the process's open files, as POSIX systems show them.
+#ifndef _WIN32
 TEST_F(CorruptionLogSpill, TheFileHasNoNameAndGoesWhenTheLogIsCleared) {
   BytePassLines lines(2);
   lines.Append(log_, 300'000);
@@ -137,6 +138,7 @@ TEST_F(CorruptionLogSpill, TheFileHasNoNameAndGoesWhenTheLogIsCleared) {
   EXPECT_EQ(OpenFilesIn(folder_), 0);
   EXPECT_LT(log_.MemoryBytes(), 1024u);
 }
+#endif
 
 TEST_F(CorruptionLogSpill, AMissingFolderIsMade) {
   const fs::path folder = folder_ / "cache" / "quarnel";
@@ -145,7 +147,9 @@ TEST_F(CorruptionLogSpill, AMissingFolderIsMade) {
   lines.Append(log_, 300'000);
   EXPECT_GT(log_.SpilledBytes(), 0u);
   EXPECT_TRUE(fs::is_directory(folder));
-  EXPECT_TRUE(fs::is_empty(folder));
+#ifndef _WIN32
+  EXPECT_TRUE(fs::is_empty(folder));  // Windows shows the file, unnamed only once closed
+#endif
 }
 
 // Cuts anywhere (in spilled blocks, at and around block boundaries, in memory) leave exactly the
@@ -207,7 +211,11 @@ TEST_F(CorruptionLogSpill, AFolderThatCannotHoldTheFileMakesTheLogFull) {
     for (before = 0; before < 1'000'000; before = lines.Size()) lines.Append(log_, 1);
     FAIL() << "a log of a million lines over a budget of " << kBudget << " bytes had room";
   } catch (const CorruptionLog::Full& full) {
+#ifdef _WIN32
+    EXPECT_STREQ(full.what(), std::strerror(ENOENT));  // the reason that system gives
+#else
     EXPECT_STREQ(full.what(), std::strerror(ENOTDIR));
+#endif
     EXPECT_EQ(full.Folder(), (notAFolder / "spill").string());
   }
   // Nothing of the line that did not fit; everything before it.
@@ -225,22 +233,20 @@ class CorruptionLogOnAFullDisk : public CorruptionLogSpill {
  protected:
   void SetUp() override {
     CorruptionLogSpill::SetUp();
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small filesystem needs root";
     disk_ = folder_ / "disk";
     fs::create_directories(disk_);
-    if (::mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=1m") != 0)
-      GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
-    mounted_ = true;
+    tmpfs_ = std::make_unique<testing_support::SmallTmpfs>(disk_.string(), "1m");
+    if (!tmpfs_->Mounted()) GTEST_SKIP() << tmpfs_->SkipReason();
     log_.SetSpillFolder(disk_.string());
   }
   void TearDown() override {
     log_.Clear();  // closes the spill file, so the tmpfs can go
-    if (mounted_ && ::umount(disk_.c_str()) != 0) ::umount2(disk_.c_str(), MNT_DETACH);
+    tmpfs_.reset();
     CorruptionLogSpill::TearDown();
   }
 
   fs::path disk_;
-  bool mounted_ = false;
+  std::unique_ptr<testing_support::SmallTmpfs> tmpfs_;
 };
 
 TEST_F(CorruptionLogOnAFullDisk, TheLogThrowsFullWithNothingAppended) {

@@ -2,18 +2,17 @@
 // below the pass's lines. The pass stops with an error box, and the file and the log agree on
 // where: every line names a byte that holds its value, and no byte after the last line changed.
 
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "engine/conversions.h"
 #include "engine/passes.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/engine/small_tmpfs.h"
 
 using namespace Quarnel32;
 using testing_support::Bytes;
@@ -24,23 +23,21 @@ class LogFullPass : public testing_support::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small filesystem needs root";
     disk_ = Folder() / "disk";
     fs::create_directories(disk_);
-    if (::mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=1m") != 0)
-      GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
-    mounted_ = true;
+    tmpfs_ = std::make_unique<testing_support::SmallTmpfs>(disk_.string(), "1m");
+    if (!tmpfs_->Mounted()) GTEST_SKIP() << tmpfs_->SkipReason();
     State().log.SetSpillFolder(disk_.string());
     State().log.SetMemoryBudget(64 << 10);
   }
   void TearDown() override {
     State().log.Clear();  // closes the spill file, so the tmpfs can go
-    if (mounted_ && ::umount(disk_.c_str()) != 0) ::umount2(disk_.c_str(), MNT_DETACH);
+    tmpfs_.reset();
     EngineTest::TearDown();
   }
 
   fs::path disk_;
-  bool mounted_ = false;
+  std::unique_ptr<testing_support::SmallTmpfs> tmpfs_;
 };
 
 TEST_F(LogFullPass, APassStopsWhereItsLogCouldNotBeKept) {

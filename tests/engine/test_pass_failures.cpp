@@ -240,6 +240,9 @@ TEST_F(PassFailures, ALogLargerThanTheMemoryGoesToItsFileOrStopsThePassInTime) {
       {"kept in memory, the guard stops it", false, true, false},
       {"kept in memory, the allocation fails", false, false, false},
   };
+  // Each child starts afresh from the program, so that the memory it holds does not depend on
+  // what the tests before it left free in the allocator.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Power 1 runs in blocks of positions, power 1.5 one position at a time.
   for (const char* power : {"1", "1.5"}) {
     for (const auto& row : rows) {
