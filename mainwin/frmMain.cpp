@@ -14,33 +14,31 @@
 #include "engine/quarnel32.h"
 #include "engine/slope.h"
 #include "help/help_windows.h"
-#include "help/program_icon.h"
-#include "mainwin/FrameBox.h"
 #include "mainwin/LogView.h"
 #include "mainwin/StatusLine.h"
-#include "mainwin/look.h"
 #include "target/frmLoad.h"
 #include "target/frmSaveText.h"
 #include "target/target_file.h"
+#include "ui/FrameBox.h"
+#include "ui/colours.h"
+#include "ui/fonts.h"
+#include "ui/program_icon.h"
+#include "ui/twips.h"
+#include "ui/window_flags.h"
 
 namespace {
 
 const QString kTitle = QStringLiteral("Quarnel v.3");
 
-// A fixed single border: title bar, system menu, minimise and close boxes, no maximise box.
-constexpr Qt::WindowFlags kWindowFlags =
-    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
-
 }  // namespace
 
 frmMain::frmMain(QWidget* parent)
-    : QMainWindow(parent, kWindowFlags), slope_(this), predefined_(this) {
+    : QMainWindow(parent, ui::kMainWindowFlags), slope_(this), predefined_(this) {
   setObjectName("frmMain");
   setWindowTitle(kTitle);
-  setWindowIcon(ProgramIcon());
-  setFont(look::Arial());
-  look::GreyFace(this);
+  setWindowIcon(ui::ProgramIcon());
+  setFont(ui::Arial());
+  ui::GreyFace(this);
 
   client_ = new QWidget(this);
   client_->setObjectName("client");
@@ -63,7 +61,7 @@ frmMain::frmMain(QWidget* parent)
 
   // The window's size follows its client area, which only the log panel switch changes.
   client_->installEventFilter(this);
-  client_->setFixedHeight(look::Twips(kClientHeight));
+  client_->setFixedHeight(ui::Twips(kClientHeight));
   setClientWidth(kFullClientWidth);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -194,7 +192,7 @@ void frmMain::switchLogPanel() {
   setClientWidth(inView ? kFullClientWidth : kNarrowClientWidth);
 }
 
-void frmMain::setClientWidth(int twips) { client_->setFixedWidth(look::Twips(twips)); }
+void frmMain::setClientWidth(int twips) { client_->setFixedWidth(ui::Twips(twips)); }
 
 void frmMain::fitStatusLine() { lblStatus->resize(client_->width(), lblStatus->height()); }
 

@@ -17,9 +17,9 @@
 #include "help/frmHelp.h"
 #include "help/help_windows.h"
 #include "mainwin/frmMain.h"
-#include "mainwin/look.h"
 #include "target/frmLoad.h"
 #include "target/frmSaveText.h"
+#include "ui/program_look.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
   }
   const QDir into(QString::fromLocal8Bit(argv[1]));
   if (!QDir().mkpath(into.path())) return 1;
-  look::ApplyProgramLook();
+  ui::ApplyProgramLook();
 
   // A program folder and a target of its own, so that no real file is touched; the folder's name
   // is fixed so that the pictures come out the same at every run.

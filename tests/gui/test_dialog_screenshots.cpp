@@ -12,8 +12,9 @@
 #include "help/frmAbout.h"
 #include "help/frmHelp.h"
 #include "help/help_windows.h"
-#include "mainwin/look.h"
 #include "tests/gui/gui_test_support.h"
+#include "ui/colours.h"
+#include "ui/twips.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ class TestDialogScreenshots : public QObject {
     SlopeWindow slope(&owner);
     frmSlopeSet& window = slope.Instance();
     const QImage picture = Picture(window);
-    QCOMPARE(picture.size(), QSize(look::Twips(3150), look::Twips(2565)));
-    QCOMPARE(picture.pixelColor(2, 2), look::kFaceGrey);
+    QCOMPARE(picture.size(), QSize(ui::Twips(3150), ui::Twips(2565)));
+    QCOMPARE(picture.pixelColor(2, 2), ui::kFaceGrey);
     QCOMPARE(picture.pixelColor(InsideNearBottomRight(Control(window, "txtSlopeStop"))),
              QColor(Qt::black));
     SaveIfAsked(picture, "slope.png");
@@ -72,8 +73,8 @@ class TestDialogScreenshots : public QObject {
     }
     static_cast<QListWidget*>(Control(window, "Lst"))->setCurrentRow(1);
     const QImage picture = Picture(window);
-    QCOMPARE(picture.size(), QSize(look::Twips(2655), look::Twips(5430)));
-    QCOMPARE(picture.pixelColor(2, 2), look::kFaceGrey);
+    QCOMPARE(picture.size(), QSize(ui::Twips(2655), ui::Twips(5430)));
+    QCOMPARE(picture.pixelColor(2, 2), ui::kFaceGrey);
     QCOMPARE(picture.pixelColor(InsideNearBottomRight(Control(window, "Lst"))), QColor(Qt::black));
     SaveIfAsked(picture, "predefined.png");
   }
@@ -85,8 +86,8 @@ class TestDialogScreenshots : public QObject {
     auto* list = static_cast<QListWidget*>(Control(window, "lstHelp"));
     list->setCurrentRow(list->count() - 1);  // Starting Offset: two paragraphs
     const QImage picture = Picture(window);
-    QCOMPARE(picture.size(), QSize(look::Twips(4575), look::Twips(2370)));
-    QCOMPARE(picture.pixelColor(2, 2), look::kFaceGrey);
+    QCOMPARE(picture.size(), QSize(ui::Twips(4575), ui::Twips(2370)));
+    QCOMPARE(picture.pixelColor(2, 2), ui::kFaceGrey);
     QCOMPARE(picture.pixelColor(list->geometry().bottomLeft() + QPoint(6, -6)), QColor(Qt::black));
     SaveIfAsked(picture, "help.png");
     window.close();
@@ -97,7 +98,7 @@ class TestDialogScreenshots : public QObject {
     ShowAboutWindow(&owner);
     frmAbout& window = *OpenAboutWindow();
     const QImage picture = Picture(window);
-    QCOMPARE(picture.size(), QSize(look::Twips(4680), look::Twips(3465)));
+    QCOMPARE(picture.size(), QSize(ui::Twips(4680), ui::Twips(3465)));
     // The box covers the whole window; its first line is empty.
     QCOMPARE(picture.pixelColor(5, 5), QColor(Qt::black));
     SaveIfAsked(picture, "about.png");

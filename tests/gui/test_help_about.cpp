@@ -13,9 +13,10 @@
 #include "help/frmAbout.h"
 #include "help/frmHelp.h"
 #include "help/help_windows.h"
-#include "help/program_icon.h"
-#include "mainwin/look.h"
 #include "tests/gui/gui_test_support.h"
+#include "ui/colours.h"
+#include "ui/program_icon.h"
+#include "ui/twips.h"
 
 namespace {
 
@@ -61,11 +62,11 @@ void CheckFixedTopLevel(QWidget& window, QWidget& owner, int widthTwips, int hei
   QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
   QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
   QVERIFY(flags & Qt::WindowCloseButtonHint);
-  QCOMPARE(window.minimumSize(), QSize(look::Twips(widthTwips), look::Twips(heightTwips)));
+  QCOMPARE(window.minimumSize(), QSize(ui::Twips(widthTwips), ui::Twips(heightTwips)));
   QCOMPARE(window.maximumSize(), window.minimumSize());
-  QCOMPARE(window.palette().color(QPalette::Window), look::kFaceGrey);
+  QCOMPARE(window.palette().color(QPalette::Window), ui::kFaceGrey);
   QCOMPARE(window.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
-           ProgramPixmap().toImage().convertToFormat(QImage::Format_ARGB32));
+           ui::ProgramPixmap().toImage().convertToFormat(QImage::Format_ARGB32));
 }
 
 void CheckReadOnlyButCopyable(QPlainTextEdit* box) {
@@ -121,7 +122,7 @@ void TestHelpAbout::cleanup() {
 }
 
 void TestHelpAbout::programIconIsAYellowFaceOfThirtyTwoPixels() {
-  const QImage icon = ProgramPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage icon = ui::ProgramPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
   QCOMPARE(icon.size(), QSize(32, 32));
   QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);  // round, on a clear background
   for (QPoint skin : {QPoint(16, 4), QPoint(5, 12), QPoint(26, 12)}) {
@@ -129,7 +130,7 @@ void TestHelpAbout::programIconIsAYellowFaceOfThirtyTwoPixels() {
     QVERIFY2(colour.red() > 200 && colour.green() > 150 && colour.blue() < 120,
              qPrintable(colour.name()));
   }
-  QVERIFY(!ProgramIcon().isNull());
+  QVERIFY(!ui::ProgramIcon().isNull());
 }
 
 void TestHelpAbout::helpWindowLooksAsLaidOut() {
@@ -139,8 +140,8 @@ void TestHelpAbout::helpWindowLooksAsLaidOut() {
   QVERIFY(help);
   QCOMPARE(help->windowTitle(), QString("Help"));
   CheckFixedTopLevel(*help, owner, 4575, 2370);
-  QCOMPARE(TopicList(*help)->geometry(), look::TwipsRect(120, 120, 1935, 2160));
-  QCOMPARE(HelpText(*help)->geometry(), look::TwipsRect(2160, 120, 2295, 2160));
+  QCOMPARE(TopicList(*help)->geometry(), ui::TwipsRect(120, 120, 1935, 2160));
+  QCOMPARE(HelpText(*help)->geometry(), ui::TwipsRect(2160, 120, 2295, 2160));
   for (QWidget* control : {static_cast<QWidget*>(TopicList(*help)),
                            static_cast<QWidget*>(HelpText(*help))}) {
     QCOMPARE(control->font().family(), QString("Arial"));
@@ -349,7 +350,7 @@ void TestHelpAbout::aboutWindowLooksAsLaidOut() {
   QCOMPARE(about->windowTitle(), QString("About"));
   CheckFixedTopLevel(*about, owner, 4680, 3465);
   QPlainTextEdit* box = AboutText(*about);
-  QCOMPARE(box->geometry(), look::TwipsRect(0, 0, 4695, 3480));
+  QCOMPARE(box->geometry(), ui::TwipsRect(0, 0, 4695, 3480));
   QCOMPARE(box->font().family(), QString("MS Sans Serif"));
   QCOMPARE(box->font().pointSizeF(), 8.25);
   CheckWhiteOnBlack(box);

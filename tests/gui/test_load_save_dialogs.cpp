@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "engine/quarnel32.h"
-#include "mainwin/look.h"
 #include "target/frmLoad.h"
 #include "target/frmSaveText.h"
 #include "target/target_file.h"
 #include "tests/gui/gui_test_support.h"
+#include "ui/colours.h"
+#include "ui/twips.h"
 
 using Quarnel32::State;
 
@@ -106,7 +107,7 @@ void CompareLayout(QWidget& window, const QString& name, const QRect& twips) {
   QVERIFY2(control, qPrintable(name));
   QCOMPARE(control->parentWidget(), &window);
   QCOMPARE(control->geometry(),
-           look::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+           ui::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
 }
 
 void CompareTabOrder(QWidget& window, const QStringList& names) {
@@ -270,11 +271,11 @@ void TestLoadSaveDialogs::saveDialogIsLaidOutInTwips() {
 void TestLoadSaveDialogs::dialogsHaveTheirCaptionsFontsAndTabOrder() {
   auto load = makeLoad();
   QCOMPARE(load->windowTitle(), QString("Load File"));
-  QCOMPARE(load->size(), QSize(look::Twips(4575), look::Twips(5415)));
+  QCOMPARE(load->size(), QSize(ui::Twips(4575), ui::Twips(5415)));
   QCOMPARE(load->minimumSize(), load->maximumSize());
   QCOMPARE(load->font().family(), QString("Arial"));
   QCOMPARE(load->font().pointSizeF(), 8.25);
-  QCOMPARE(load->palette().color(QPalette::Window), look::kFaceGrey);
+  QCOMPARE(load->palette().color(QPalette::Window), ui::kFaceGrey);
   QVERIFY(!load->windowIcon().isNull());
   QVERIFY(frmLoad([](const std::string&) { return true; }, nullptr)
               .testAttribute(Qt::WA_DeleteOnClose));
@@ -285,7 +286,7 @@ void TestLoadSaveDialogs::dialogsHaveTheirCaptionsFontsAndTabOrder() {
 
   frmSaveText save;
   QCOMPARE(save.windowTitle(), QString("Save Text"));
-  QCOMPARE(save.size(), QSize(look::Twips(4695), look::Twips(5325)));
+  QCOMPARE(save.size(), QSize(ui::Twips(4695), ui::Twips(5325)));
   QCOMPARE(save.minimumSize(), save.maximumSize());
   QCOMPARE(save.font().family(), QString("Arial"));
   QVERIFY(!save.font().bold());

@@ -40,10 +40,10 @@
 #include "mainwin/MessageBoxSink.h"
 #include "mainwin/StatusLine.h"
 #include "mainwin/frmMain.h"
-#include "mainwin/look.h"
 #include "target/frmLoad.h"
 #include "target/frmSaveText.h"
 #include "tests/gui/gui_test_support.h"
+#include "ui/twips.h"
 
 Q_DECLARE_METATYPE(QList<QByteArray>)
 
@@ -255,7 +255,7 @@ class TestMainWindow : public QObject {
     QVERIFY2(control->inherits(kind.toLatin1()), control->metaObject()->className());
     QCOMPARE(control->parentWidget()->objectName(), container);
     QCOMPARE(control->geometry(),
-             look::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+             ui::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
     if (text.isNull()) return;
     if (auto* box = qobject_cast<QLineEdit*>(control)) {
       QCOMPARE(box->text(), text);
@@ -456,7 +456,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(Box(window, "txtStart")->text(), QString("1"));
     QVERIFY(Button(window, "optByte")->isChecked());
     QVERIFY(Button(window, "chkLog")->isChecked());
-    QCOMPARE(ClientWidth(window), look::Twips(frmMain::kFullClientWidth));
+    QCOMPARE(ClientWidth(window), ui::Twips(frmMain::kFullClientWidth));
 
     QString opened;
     WithModal([&] { QTest::keyClick(&window, Qt::Key_F1); },
@@ -746,8 +746,8 @@ class TestMainWindow : public QObject {
     Session s;
     s.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
-    const int full = look::Twips(frmMain::kFullClientWidth);
-    const int narrow = look::Twips(frmMain::kNarrowClientWidth);
+    const int full = ui::Twips(frmMain::kFullClientWidth);
+    const int narrow = ui::Twips(frmMain::kNarrowClientWidth);
     QCOMPARE(full, 689);
     QCOMPARE(narrow, 441);
     QCOMPARE(ClientWidth(s.window), full);
@@ -767,7 +767,7 @@ class TestMainWindow : public QObject {
     QVERIFY(!Find(s.window, "txtLog")->isEnabled());
     QVERIFY(!Find(s.window, "cmdSaveLog")->isEnabled());
     QVERIFY(Find(s.window, "fraLog")->isEnabled());
-    QCOMPARE(Find(s.window, "fraLog")->geometry(), look::TwipsRect(6720, 0, 3615, 4575));
+    QCOMPARE(Find(s.window, "fraLog")->geometry(), ui::TwipsRect(6720, 0, 3615, 4575));
     QCOMPARE(s.window.minimumSize(), s.window.maximumSize());
 
     Click(s.window, "chkLog");

@@ -14,8 +14,9 @@
 #include "dialogs/value_source_windows.h"
 #include "engine/passes.h"
 #include "engine/quarnel32.h"
-#include "mainwin/look.h"
 #include "tests/gui/gui_test_support.h"
+#include "ui/colours.h"
+#include "ui/twips.h"
 
 using Quarnel32::State;
 
@@ -86,7 +87,7 @@ void TestPredefinedDialog::controlsAreLaidOutInTwips() {
   auto* control = window.findChild<QWidget*>(name);
   QVERIFY(control);
   QCOMPARE(control->geometry(),
-           look::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+           ui::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
   QCOMPARE(control->font().family(), QString("Arial"));
   QCOMPARE(control->font().pointSizeF(), 8.25);
   QCOMPARE(control->font().italic(), italic);
@@ -99,9 +100,9 @@ void TestPredefinedDialog::windowIsAFixedToolWindowWithItsTexts() {
   QCOMPARE(window.parentWidget(), &owner);
   QCOMPARE(window.windowType(), Qt::Tool);
   QCOMPARE(window.windowTitle(), QString("Predefined Values"));
-  QCOMPARE(window.minimumSize(), QSize(look::Twips(2655), look::Twips(5430)));
+  QCOMPARE(window.minimumSize(), QSize(ui::Twips(2655), ui::Twips(5430)));
   QCOMPARE(window.maximumSize(), window.minimumSize());
-  QCOMPARE(window.palette().color(QPalette::Window), look::kFaceGrey);
+  QCOMPARE(window.palette().color(QPalette::Window), ui::kFaceGrey);
 
   QCOMPARE(Find<QLabel>(window, "Label1")->text(), QString("Value:"));
   QCOMPARE(Find<QLineEdit>(window, "txtAdd")->text(), QString("0"));

@@ -11,8 +11,9 @@
 #include "dialogs/value_source_windows.h"
 #include "engine/quarnel32.h"
 #include "engine/slope.h"
-#include "mainwin/look.h"
 #include "tests/gui/gui_test_support.h"
+#include "ui/colours.h"
+#include "ui/twips.h"
 
 using Quarnel32::State;
 
@@ -79,7 +80,7 @@ void TestSlopeDialog::controlsAreLaidOutInTwips() {
   auto* control = window.findChild<QWidget*>(name);
   QVERIFY(control);
   QCOMPARE(control->geometry(),
-           look::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+           ui::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
   QCOMPARE(control->font().family(), QString("Arial"));
   QCOMPARE(control->font().pointSizeF(), 8.25);
 }
@@ -91,9 +92,9 @@ void TestSlopeDialog::windowIsAFixedToolWindowWithItsTexts() {
   QCOMPARE(window.parentWidget(), &owner);
   QCOMPARE(window.windowType(), Qt::Tool);
   QCOMPARE(window.windowTitle(), QString("Slope Values"));
-  QCOMPARE(window.minimumSize(), QSize(look::Twips(3150), look::Twips(2565)));
+  QCOMPARE(window.minimumSize(), QSize(ui::Twips(3150), ui::Twips(2565)));
   QCOMPARE(window.maximumSize(), window.minimumSize());
-  QCOMPARE(window.palette().color(QPalette::Window), look::kFaceGrey);
+  QCOMPARE(window.palette().color(QPalette::Window), ui::kFaceGrey);
 
   QCOMPARE(Find<QLabel>(window, "Label1")->text(), QString("Slope from:"));
   QCOMPARE(Find<QLabel>(window, "Label2")->text(), QString("to"));
