@@ -16,9 +16,9 @@
 #include "help/help_windows.h"
 #include "mainwin/LogView.h"
 #include "mainwin/StatusLine.h"
-#include "target/frmLoad.h"
-#include "target/frmSaveText.h"
-#include "target/target_file.h"
+#include "targetfile/frmLoad.h"
+#include "targetfile/frmSaveText.h"
+#include "targetfile/target_file.h"
 #include "ui/FrameBox.h"
 #include "ui/colours.h"
 #include "ui/fonts.h"
@@ -131,7 +131,7 @@ void frmMain::DoSlopeNumber() { Quarnel32::DoSlopeNumber(slope_); }
 std::string frmMain::getPreValue() { return Quarnel32::getPreValue(predefined_); }
 
 bool frmMain::LoadTargetFile(const std::string& path) {
-  const target::LoadReport report = target::LoadTarget(path);
+  const targetfile::LoadReport report = targetfile::LoadTarget(path);
   if (!report.loaded) {
     Quarnel32::ShowError(report.error);
     return false;
@@ -151,7 +151,7 @@ bool frmMain::LoadTargetFile(const std::string& path) {
 void frmMain::erodeTarget() { runFromControls(&Quarnel32::Erode); }
 
 void frmMain::restoreTarget() {
-  const target::RestoreReport report = target::RestoreTarget();
+  const targetfile::RestoreReport report = targetfile::RestoreTarget();
   if (report.restored) {
     Quarnel32::SetStatus("File Restored");
   } else {
@@ -161,7 +161,7 @@ void frmMain::restoreTarget() {
 
 // Erodes only a target that was put back whole: a refused restore leaves everything as it was.
 void frmMain::reErodeTarget() {
-  const target::RestoreReport report = target::RestoreTarget();
+  const targetfile::RestoreReport report = targetfile::RestoreTarget();
   if (!report.restored) {
     Quarnel32::ShowError(report.error);
     return;

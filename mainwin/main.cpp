@@ -6,7 +6,7 @@
 #include "engine/quarnel32.h"
 #include "mainwin/MessageBoxSink.h"
 #include "mainwin/frmMain.h"
-#include "target/target_file.h"
+#include "targetfile/target_file.h"
 #include "ui/program_look.h"
 
 int main(int argc, char* argv[]) {
@@ -15,7 +15,7 @@ int main(int argc, char* argv[]) {
   ui::ApplyProgramLook();
 
   Quarnel32::State().programFolder =
-      target::ResolveProgramFolder(QCoreApplication::applicationDirPath().toStdString());
+      targetfile::ResolveProgramFolder(QCoreApplication::applicationDirPath().toStdString());
 
   MessageBoxSink messages;
   Quarnel32::SetMessageSink(&messages);

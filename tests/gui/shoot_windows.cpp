@@ -17,8 +17,8 @@
 #include "help/frmHelp.h"
 #include "help/help_windows.h"
 #include "mainwin/frmMain.h"
-#include "target/frmLoad.h"
-#include "target/frmSaveText.h"
+#include "targetfile/frmLoad.h"
+#include "targetfile/frmSaveText.h"
 #include "ui/program_look.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "engine/quarnel32.h"
-#include "target/frmLoad.h"
-#include "target/frmSaveText.h"
-#include "target/target_file.h"
+#include "targetfile/frmLoad.h"
+#include "targetfile/frmSaveText.h"
+#include "targetfile/target_file.h"
 #include "tests/gui/gui_test_support.h"
 #include "ui/colours.h"
 #include "ui/twips.h"
@@ -409,14 +409,14 @@ void TestLoadSaveDialogs::fileClickedBeforeOpeningAnotherFolderIsLoaded() {
 }
 
 void TestLoadSaveDialogs::loadMakesTheFileTheTarget() {
-  frmLoad dialog([](const std::string& path) { return target::LoadTarget(path).loaded; });
+  frmLoad dialog([](const std::string& path) { return targetfile::LoadTarget(path).loaded; });
   dialog.setAttribute(Qt::WA_DeleteOnClose, false);
   dialog.show();
   OpenFolder(dialog, folder("roms"));
   ClickFile(dialog, "game.bin");
   Click(dialog, "cmdLoad");
   QCOMPARE(QString::fromStdString(State().targetPath), Native(folder("roms/game.bin")));
-  QCOMPARE(ReadFile(QString::fromStdString(target::WorkingCopyPath())),
+  QCOMPARE(ReadFile(QString::fromStdString(targetfile::WorkingCopyPath())),
            QByteArray("roms/game.bin"));
   QVERIFY(!dialog.isVisible());
 }

@@ -40,8 +40,8 @@
 #include "mainwin/MessageBoxSink.h"
 #include "mainwin/StatusLine.h"
 #include "mainwin/frmMain.h"
-#include "target/frmLoad.h"
-#include "target/frmSaveText.h"
+#include "targetfile/frmLoad.h"
+#include "targetfile/frmSaveText.h"
 #include "tests/gui/gui_test_support.h"
 #include "ui/twips.h"
 

@@ -1,4 +1,4 @@
-#include "target/frmSaveText.h"
+#include "targetfile/frmSaveText.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -9,8 +9,8 @@
 
 #include "engine/outlets.h"
 #include "engine/quarnel32.h"
-#include "target/FolderBrowser.h"
-#include "target/target_file.h"
+#include "targetfile/FolderBrowser.h"
+#include "targetfile/target_file.h"
 #include "ui/boxes.h"
 #include "ui/file_dialog_frame.h"
 #include "ui/fonts.h"
@@ -72,7 +72,7 @@ void frmSaveText::fileClicked(const QString& name) { txtFileName->setText(name);
 
 void frmSaveText::cmdSaveClicked() {
   std::string error;
-  if (!target::WriteTextFile(Quarnel32::State().log, pathToSave().toStdString(), error)) {
+  if (!targetfile::WriteTextFile(Quarnel32::State().log, pathToSave().toStdString(), error)) {
     Quarnel32::ShowError(error);
     return;
   }

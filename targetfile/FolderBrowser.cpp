@@ -1,4 +1,4 @@
-#include "target/FolderBrowser.h"
+#include "targetfile/FolderBrowser.h"
 
 #include <QComboBox>
 #include <QDir>

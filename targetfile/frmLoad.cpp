@@ -1,4 +1,4 @@
-#include "target/frmLoad.h"
+#include "targetfile/frmLoad.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "engine/outlets.h"
-#include "target/FolderBrowser.h"
+#include "targetfile/FolderBrowser.h"
 #include "ui/boxes.h"
 #include "ui/file_dialog_frame.h"
 #include "ui/twips.h"
