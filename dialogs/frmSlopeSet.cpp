@@ -35,7 +35,7 @@ frmSlopeSet::frmSlopeSet(QWidget* owner) : ToolWindow(owner, "Slope Values", 315
   createControls();
   LoadStep();
   // Connected after the load step: the initial text is not a change.
-  connect(txtSlopeStart, &QLineEdit::textChanged, this, &frmSlopeSet::txtSlopeStartChanged);
+  connect(txtSlopeStart, &QLineEdit::textChanged, this, &frmSlopeSet::ApplySlopeStart);
 }
 
 void frmSlopeSet::createControls() {
@@ -78,6 +78,6 @@ Quarnel32::SlopeSettings frmSlopeSet::Settings() const {
 
 void frmSlopeSet::LoadStep() { Quarnel32::SlopeLoadStep(txtSlopeStart->text().toStdString()); }
 
-void frmSlopeSet::txtSlopeStartChanged(const QString& text) {
+void frmSlopeSet::ApplySlopeStart(const QString& text) {
   Quarnel32::SlopeStartChanged(text.toStdString());
 }

@@ -23,7 +23,7 @@ class frmSlopeSet final : public ToolWindow {
  private:
   void createControls();
   void LoadStep();
-  void txtSlopeStartChanged(const QString& text);
+  void ApplySlopeStart(const QString& text);
 
   QLabel* Label1 = nullptr;
   QLineEdit* txtSlopeStart = nullptr;

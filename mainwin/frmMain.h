@@ -72,19 +72,24 @@ class frmMain final : public QMainWindow {
   void setTabOrderOfControls();
   void connectHandlers();
 
-  void runFromControls(Quarnel32::RunOutcome (*command)(const Quarnel32::RunInputs&));
-  void erodeTarget();
-  void restoreTarget();
-  void reErodeTarget();
-  void saveLog();
-  void openLoadDialog();
-  void switchLogPanel();
-  void fitStatusLine();
-  void adjustPowerForWords();
-  void switchValueDialogs(const QRadioButton* clicked);
-  void exitProgram();
-  void showLatestLog();
-  void setClientWidth(int twips);
+  void cmdErodeClick();
+  void cmdRestoreClick();
+  void cmdReErodeClick();
+  void cmdSaveLogClick();
+  void chkLogClick();
+  void optLongClick();
+  void mnuFile_LoadClick();
+  void mnuFile_ExitClick();
+  void mnuHelp_HelpClick();
+  void mnuHelp_AboutClick();
+  // The click handler of the six replacement-mode options.
+  void SwitchValueDialogs(const QRadioButton* clicked);
+
+  void RunFromControls(Quarnel32::RunOutcome (*command)(const Quarnel32::RunInputs&));
+  void ShowLatestLog();
+  void SetClientWidth(int twips);
+  void FitStatusLine();
+  void EndProgram();
 
   QWidget* client_ = nullptr;
 

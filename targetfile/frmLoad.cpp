@@ -18,10 +18,10 @@ frmLoad::frmLoad(std::function<bool(const std::string& path)> load, QWidget* par
   setObjectName("frmLoad");
   ui::SetUpFileDialog(this, "Load File", 4575, 5415);
   createControls();
-  connect(browser_, &FolderBrowser::fileClicked, this, &frmLoad::fileClicked);
+  connect(browser_, &FolderBrowser::fileClicked, this, &frmLoad::FileClick);
   // The click that starts a double click has already put the file in the name box.
-  connect(browser_, &FolderBrowser::fileDoubleClicked, this, &frmLoad::cmdLoadClicked);
-  connect(cmdLoad, &QPushButton::clicked, this, &frmLoad::cmdLoadClicked);
+  connect(browser_, &FolderBrowser::fileDoubleClicked, this, &frmLoad::cmdLoadClick);
+  connect(cmdLoad, &QPushButton::clicked, this, &frmLoad::cmdLoadClick);
 }
 
 void frmLoad::createControls() {
@@ -45,9 +45,9 @@ void frmLoad::createControls() {
   setTabOrder(txtFileName, cmdLoad);
 }
 
-void frmLoad::fileClicked(const QString& name) { txtFileName->setText(browser_->pathOf(name)); }
+void frmLoad::FileClick(const QString& name) { txtFileName->setText(browser_->pathOf(name)); }
 
-void frmLoad::cmdLoadClicked() {
+void frmLoad::cmdLoadClick() {
   const QString path = txtFileName->text();
   if (path.isEmpty()) {
     Quarnel32::ShowError("No file is chosen.\nClick a file in the file list, then press Load.");

@@ -33,8 +33,8 @@ frmSaveText::frmSaveText(QWidget* parent) : QDialog(parent) {
   createControls();
   txtFileName->setText(QString::fromStdString(
       Quarnel32::FileNameFromPath(Quarnel32::State().targetPath) + "_Text.txt"));
-  connect(browser_, &FolderBrowser::fileClicked, this, &frmSaveText::fileClicked);
-  connect(cmdSave, &QPushButton::clicked, this, &frmSaveText::cmdSaveClicked);
+  connect(browser_, &FolderBrowser::fileClicked, this, &frmSaveText::FileClick);
+  connect(cmdSave, &QPushButton::clicked, this, &frmSaveText::cmdSaveClick);
   connect(cmdCancel, &QPushButton::clicked, this, &frmSaveText::hide);
 }
 
@@ -68,9 +68,9 @@ QString frmSaveText::pathToSave() const {
 
 void frmSaveText::reject() { hide(); }
 
-void frmSaveText::fileClicked(const QString& name) { txtFileName->setText(name); }
+void frmSaveText::FileClick(const QString& name) { txtFileName->setText(name); }
 
-void frmSaveText::cmdSaveClicked() {
+void frmSaveText::cmdSaveClick() {
   std::string error;
   if (!targetfile::WriteTextFile(Quarnel32::State().log, pathToSave().toStdString(), error)) {
     Quarnel32::ShowError(error);
