@@ -1,6 +1,6 @@
 #pragma once
 // The predefined values tool window: the list of values that the Predefined Values mode writes one
-// after another. The list lives only here; the byte pass reads it directly.
+// after another. The list lives only here; the byte pass reads it through PredefinedWindow.
 
 #include <string>
 

@@ -12,7 +12,6 @@
 #include "engine/outlets.h"
 #include "engine/passes.h"
 #include "engine/quarnel32.h"
-#include "engine/slope.h"
 #include "help/help_windows.h"
 #include "mainwin/LogView.h"
 #include "mainwin/StatusLine.h"
@@ -121,12 +120,6 @@ void frmMain::RunFromControls(Quarnel32::RunOutcome (*command)(const Quarnel32::
   command({settings, slope_, predefined_});
   ShowLatestLog();
 }
-
-void frmMain::QuarnelByte() { RunFromControls(&Quarnel32::QuarnelByte); }
-
-void frmMain::QuarnelLong() { RunFromControls(&Quarnel32::QuarnelLong); }
-
-void frmMain::DoSlopeNumber() { Quarnel32::DoSlopeNumber(slope_); }
 
 std::string frmMain::getPreValue() { return Quarnel32::getPreValue(predefined_); }
 

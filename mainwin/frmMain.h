@@ -34,11 +34,6 @@ class frmMain final : public QMainWindow {
   // The settings as the controls hold them now; read afresh for every run.
   [[nodiscard]] Quarnel32::RunSettings ReadRunSettings() const;
 
-  // The byte pass and the word pass over the current settings, without the Erode checks.
-  void QuarnelByte();
-  void QuarnelLong();
-  // One step of the slope generator, reading the slope dialog.
-  void DoSlopeNumber();
   // The next predefined value's text, moving the predefined cursor.
   std::string getPreValue();
 

@@ -1,8 +1,6 @@
 // The look of the slope, predefined values, help and about windows as drawn: grey faces and
-// white-on-black boxes at their fixed sizes. With QUARNEL_SCREENSHOT_DIR set, each picture is
-// also saved there (slope.png, predefined.png, help.png, about.png) for the documentation.
+// white-on-black boxes at their fixed sizes.
 
-#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -29,13 +27,6 @@ QPoint InsideNearBottomRight(QWidget* control) {
   return control->geometry().bottomRight() - QPoint(6, 6);
 }
 
-void SaveIfAsked(const QImage& picture, const char* fileName) {
-  const QString dir = qEnvironmentVariable("QUARNEL_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  QVERIFY(picture.save(QDir(dir).filePath(QString::fromLatin1(fileName))));
-}
-
 QImage Picture(QWidget& window) {
   window.show();
   QCoreApplication::processEvents();
@@ -58,7 +49,6 @@ class TestDialogScreenshots : public QObject {
     QCOMPARE(picture.pixelColor(2, 2), ui::kFaceGrey);
     QCOMPARE(picture.pixelColor(InsideNearBottomRight(Control(window, "txtSlopeStop"))),
              QColor(Qt::black));
-    SaveIfAsked(picture, "slope.png");
   }
 
   void predefinedWindow() {
@@ -76,7 +66,6 @@ class TestDialogScreenshots : public QObject {
     QCOMPARE(picture.size(), QSize(ui::Twips(2655), ui::Twips(5430)));
     QCOMPARE(picture.pixelColor(2, 2), ui::kFaceGrey);
     QCOMPARE(picture.pixelColor(InsideNearBottomRight(Control(window, "Lst"))), QColor(Qt::black));
-    SaveIfAsked(picture, "predefined.png");
   }
 
   void helpWindow() {
@@ -89,7 +78,6 @@ class TestDialogScreenshots : public QObject {
     QCOMPARE(picture.size(), QSize(ui::Twips(4575), ui::Twips(2370)));
     QCOMPARE(picture.pixelColor(2, 2), ui::kFaceGrey);
     QCOMPARE(picture.pixelColor(list->geometry().bottomLeft() + QPoint(6, -6)), QColor(Qt::black));
-    SaveIfAsked(picture, "help.png");
     window.close();
   }
 
@@ -101,7 +89,6 @@ class TestDialogScreenshots : public QObject {
     QCOMPARE(picture.size(), QSize(ui::Twips(4680), ui::Twips(3465)));
     // The box covers the whole window; its first line is empty.
     QCOMPARE(picture.pixelColor(5, 5), QColor(Qt::black));
-    SaveIfAsked(picture, "about.png");
     window.close();
   }
 };

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <cstdio>
 
 #include "engine/outlets.h"
