@@ -16,12 +16,6 @@
 
 namespace {
 
-QWidget* Control(QWidget& window, const char* name) {
-  auto* control = window.findChild<QWidget*>(QString::fromLatin1(name));
-  if (!control) qFatal("no control named %s", name);
-  return control;
-}
-
 // A point well inside a control, clear of its frame and of text at its left and top.
 QPoint InsideNearBottomRight(QWidget* control) {
   return control->geometry().bottomRight() - QPoint(6, 6);
@@ -47,7 +41,7 @@ class TestDialogScreenshots : public QObject {
     const QImage picture = Picture(window);
     QCOMPARE(picture.size(), QSize(ui::Twips(3150), ui::Twips(2565)));
     QCOMPARE(picture.pixelColor(2, 2), ui::kFaceGrey);
-    QCOMPARE(picture.pixelColor(InsideNearBottomRight(Control(window, "txtSlopeStop"))),
+    QCOMPARE(picture.pixelColor(InsideNearBottomRight(Find(window, "txtSlopeStop"))),
              QColor(Qt::black));
   }
 
@@ -56,23 +50,23 @@ class TestDialogScreenshots : public QObject {
     QWidget owner;
     PredefinedWindow predefined(&owner);
     frmPredefined& window = predefined.Instance();
-    auto* add = static_cast<QLineEdit*>(Control(window, "txtAdd"));
+    auto* add = Find<QLineEdit>(window, "txtAdd");
     for (const char* value : {"10", "20", "30"}) {
       add->setText(value);
-      QTest::mouseClick(Control(window, "Command1"), Qt::LeftButton);
+      Click(window, "Command1");
     }
-    static_cast<QListWidget*>(Control(window, "Lst"))->setCurrentRow(1);
+    Find<QListWidget>(window, "Lst")->setCurrentRow(1);
     const QImage picture = Picture(window);
     QCOMPARE(picture.size(), QSize(ui::Twips(2655), ui::Twips(5430)));
     QCOMPARE(picture.pixelColor(2, 2), ui::kFaceGrey);
-    QCOMPARE(picture.pixelColor(InsideNearBottomRight(Control(window, "Lst"))), QColor(Qt::black));
+    QCOMPARE(picture.pixelColor(InsideNearBottomRight(Find(window, "Lst"))), QColor(Qt::black));
   }
 
   void helpWindow() {
     QWidget owner;
     ShowHelpWindow(&owner);
     frmHelp& window = *OpenHelpWindow();
-    auto* list = static_cast<QListWidget*>(Control(window, "lstHelp"));
+    auto* list = Find<QListWidget>(window, "lstHelp");
     list->setCurrentRow(list->count() - 1);  // Starting Offset: two paragraphs
     const QImage picture = Picture(window);
     QCOMPARE(picture.size(), QSize(ui::Twips(4575), ui::Twips(2370)));

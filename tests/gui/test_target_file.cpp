@@ -38,12 +38,6 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
-  return file.readAll();
-}
-
 std::string Std(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
