@@ -20,7 +20,8 @@
 
 #include "engine/corruption_log.h"
 #include "engine/outlets.h"
-#include "mainwin/look.h"
+#include "ui/boxes.h"
+#include "ui/fonts.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
-  look::WhiteOnBlack(this);
-  setFont(look::Arial(6.75));
+  ui::WhiteOnBlack(this);
+  setFont(ui::Arial(6.75));
   measureFont();
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LogView::followBar);
   updateScrollBars();

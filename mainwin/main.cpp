@@ -6,16 +6,16 @@
 #include "engine/quarnel32.h"
 #include "mainwin/MessageBoxSink.h"
 #include "mainwin/frmMain.h"
-#include "mainwin/look.h"
-#include "target/target_file.h"
+#include "targetfile/target_file.h"
+#include "ui/program_look.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName("Quarnel");
-  look::ApplyProgramLook();
+  ui::ApplyProgramLook();
 
   Quarnel32::State().programFolder =
-      target::ResolveProgramFolder(QCoreApplication::applicationDirPath().toStdString());
+      targetfile::ResolveProgramFolder(QCoreApplication::applicationDirPath().toStdString());
 
   MessageBoxSink messages;
   Quarnel32::SetMessageSink(&messages);

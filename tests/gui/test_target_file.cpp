@@ -17,7 +17,7 @@
 
 #include "engine/file_io.h"
 #include "engine/quarnel32.h"
-#include "target/target_file.h"
+#include "targetfile/target_file.h"
 #include "tests/engine/small_tmpfs.h"
 #include "tests/gui/gui_test_support.h"
 
@@ -38,17 +38,11 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
-  return file.readAll();
-}
-
 std::string Std(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-QString WorkingCopy() { return Q(target::WorkingCopyPath()); }
+QString WorkingCopy() { return Q(targetfile::WorkingCopyPath()); }
 
 QStringList Entries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
@@ -124,7 +118,7 @@ class TestTargetFile : public QObject {
   }
   // Loads path and checks that it loaded with its working copy.
   void loadGood(const QString& path) {
-    const target::LoadReport report = target::LoadTarget(Std(path));
+    const targetfile::LoadReport report = targetfile::LoadTarget(Std(path));
     QVERIFY2(report.loaded, report.error.c_str());
     QVERIFY2(report.workingCopyTaken, report.workingCopyError.c_str());
   }
@@ -135,7 +129,7 @@ class TestTargetFile : public QObject {
 void TestTargetFile::workingCopyLiesInTheProgramFolder() {
   QCOMPARE(WorkingCopy(), Native(fresh_->path("quarnel.dat")));
   State().programFolder = "elsewhere";
-  QCOMPARE(target::WorkingCopyPath(),
+  QCOMPARE(targetfile::WorkingCopyPath(),
            std::string("elsewhere") + Quarnel32::kPathSeparator + "quarnel.dat");
 }
 
@@ -154,7 +148,7 @@ void TestTargetFile::loadMakesTheTargetAndTakesTheWorkingCopy() {
   WriteFile(fresh_->path("quarnel.dat"), "an earlier target's copy");
   State().predefinedCursor = 7;
 
-  const target::LoadReport report = target::LoadTarget(Std(path));
+  const targetfile::LoadReport report = targetfile::LoadTarget(Std(path));
 
   QVERIFY2(report.loaded, report.error.c_str());
   QCOMPARE(report.length, static_cast<std::uint64_t>(bytes.size()));
@@ -201,7 +195,7 @@ void TestTargetFile::fileThatCannotBeOpenedIsNotLoaded() {
   State().predefinedCursor = 5;
   const QString path = name.isEmpty() ? QString() : fresh_->path("targets/" + name);
 
-  const target::LoadReport report = target::LoadTarget(Std(path));
+  const targetfile::LoadReport report = targetfile::LoadTarget(Std(path));
 
   QVERIFY(!report.loaded);
   QVERIFY(!report.workingCopyTaken);
@@ -220,7 +214,7 @@ void TestTargetFile::fileThatCannotBeOpenedIsNotLoaded() {
   QVERIFY(QFileInfo(fresh_->path("targets/folder")).isDir());
   // The earlier target can still be restored.
   WriteFile(first, "corrupted");
-  QVERIFY(target::RestoreTarget().restored);
+  QVERIFY(targetfile::RestoreTarget().restored);
   QCOMPARE(ReadFile(first), firstBytes);
 }
 
@@ -230,7 +224,7 @@ void TestTargetFile::workingCopyFailureStillLoadsButSaysRestoreIsUnavailable() {
   // A program folder beneath a plain file cannot hold a working copy, whoever runs the test.
   State().programFolder = Std(path + "/program");
 
-  const target::LoadReport report = target::LoadTarget(Std(path));
+  const targetfile::LoadReport report = targetfile::LoadTarget(Std(path));
 
   QVERIFY2(report.loaded, report.error.c_str());
   QCOMPARE(report.length, std::uint64_t{300});
@@ -244,7 +238,7 @@ void TestTargetFile::workingCopyFailureStillLoadsButSaysRestoreIsUnavailable() {
   QCOMPARE(State().predefinedCursor, 1);
 
   WriteFile(path, "corrupted");
-  const target::RestoreReport restore = target::RestoreTarget();
+  const targetfile::RestoreReport restore = targetfile::RestoreTarget();
   QVERIFY(!restore.restored);
   QVERIFY2(Q(restore.error).contains("Nothing was changed."), restore.error.c_str());
   QCOMPARE(ReadFile(path), QByteArray("corrupted"));
@@ -272,7 +266,7 @@ void TestTargetFile::workingCopyThatCannotBeReadSaysWhy() {
     installed->faults.readLimit = 1000;
   }
 
-  const target::LoadReport report = target::LoadTarget(Std(path));
+  const targetfile::LoadReport report = targetfile::LoadTarget(Std(path));
 
   QVERIFY2(report.loaded, report.error.c_str());
   QVERIFY(!report.workingCopyTaken);
@@ -286,7 +280,7 @@ void TestTargetFile::workingCopyThatCannotBeReadSaysWhy() {
            qPrintable(text));
   QCOMPARE(ReadFile(WorkingCopy()), earlier);
   QCOMPARE(Entries(fresh_->programFolder()), QStringList({"Backup", "quarnel.dat", "targets"}));
-  QVERIFY(!target::RestoreTarget().restored);
+  QVERIFY(!targetfile::RestoreTarget().restored);
 }
 
 void TestTargetFile::workingCopyOnAFullDiskSaysSoAndKeepsTheEarlierCopy() {
@@ -299,7 +293,7 @@ void TestTargetFile::workingCopyOnAFullDiskSaysSoAndKeepsTheEarlierCopy() {
   const QByteArray bytes = RandomBytes(400 * 1024, 32);
   const QString path = makeTarget("game.bin", bytes);
 
-  const target::LoadReport report = target::LoadTarget(Std(path));
+  const targetfile::LoadReport report = targetfile::LoadTarget(Std(path));
 
   QVERIFY2(report.loaded, report.error.c_str());
   QVERIFY(!report.workingCopyTaken);
@@ -311,7 +305,7 @@ void TestTargetFile::workingCopyOnAFullDiskSaysSoAndKeepsTheEarlierCopy() {
   QCOMPARE(Entries(fresh_->path("small")), QStringList({"quarnel.dat"}));
   QCOMPARE(ReadFile(path), bytes);
   WriteFile(path, "corrupted");
-  QVERIFY(!target::RestoreTarget().restored);
+  QVERIFY(!targetfile::RestoreTarget().restored);
   QCOMPARE(ReadFile(path), QByteArray("corrupted"));
 }
 
@@ -329,13 +323,13 @@ void TestTargetFile::failedWorkingCopyLeavesTheEarlierCopyUnusable() {
   loadGood(first);
   const std::string programFolder = State().programFolder;
   State().programFolder = Std(first + "/program");
-  QVERIFY(!target::LoadTarget(Std(second)).workingCopyTaken);
+  QVERIFY(!targetfile::LoadTarget(Std(second)).workingCopyTaken);
   // The program folder is reachable again, but its working copy holds what the first load took.
   State().programFolder = programFolder;
   QCOMPARE(ReadFile(WorkingCopy()), firstBytes);
   WriteFile(second, "corrupted");
 
-  const target::RestoreReport restore = target::RestoreTarget();
+  const targetfile::RestoreReport restore = targetfile::RestoreTarget();
 
   QVERIFY(!restore.restored);
   QVERIFY2(Q(restore.error).contains(Native(second)), restore.error.c_str());
@@ -357,12 +351,12 @@ void TestTargetFile::restoreBringsTheLoadedBytesBack() {
   };
   for (const auto& run : runs) {
     WriteFile(path, run.corrupted);
-    const target::RestoreReport report = target::RestoreTarget();
+    const targetfile::RestoreReport report = targetfile::RestoreTarget();
     QVERIFY2(report.restored, (std::string(run.what) + ": " + report.error).c_str());
     QVERIFY2(ReadFile(path) == bytes, run.what);
   }
   // Restoring a target that already equals its copy changes nothing either.
-  QVERIFY(target::RestoreTarget().restored);
+  QVERIFY(targetfile::RestoreTarget().restored);
   QCOMPARE(ReadFile(path), bytes);
   QCOMPARE(ReadFile(WorkingCopy()), bytes);
   QCOMPARE(Q(State().targetPath), Native(path));
@@ -378,7 +372,7 @@ void TestTargetFile::restoreKeepsTheTargetsPermissions() {
       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
   QVERIFY(QFile::setPermissions(path, permissions));
   WriteFile(path, "corrupted");
-  QVERIFY(target::RestoreTarget().restored);
+  QVERIFY(targetfile::RestoreTarget().restored);
   QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
            permissions);
 }
@@ -392,7 +386,7 @@ void TestTargetFile::restoreAfterASecondLoadRestoresTheSecondFileOnly() {
   WriteFile(first, "first corrupted");
   WriteFile(second, "second corrupted");
 
-  QVERIFY(target::RestoreTarget().restored);
+  QVERIFY(targetfile::RestoreTarget().restored);
 
   QCOMPARE(ReadFile(second), secondBytes);
   QCOMPARE(ReadFile(first), QByteArray("first corrupted"));
@@ -448,7 +442,7 @@ void TestTargetFile::restoreRefusesAWorkingCopyThatIsNotThisTargets() {
   const QByteArray corrupted = "corrupted";
   WriteFile(restored, corrupted);
 
-  const target::RestoreReport report = target::RestoreTarget();
+  const targetfile::RestoreReport report = targetfile::RestoreTarget();
 
   QVERIFY(!report.restored);
   QVERIFY2(Q(report.error).contains(Native(restored)), report.error.c_str());
@@ -468,7 +462,7 @@ void TestTargetFile::restoreThatCannotWriteTheTargetChangesNothing() {
   QVERIFY(QDir().mkdir(path));
   WriteFile(path + "/inside.txt", "kept");
 
-  const target::RestoreReport report = target::RestoreTarget();
+  const targetfile::RestoreReport report = targetfile::RestoreTarget();
 
   QVERIFY(!report.restored);
   QVERIFY2(Q(report.error).contains(Native(path)), report.error.c_str());
@@ -498,7 +492,7 @@ void TestTargetFile::restoreWritesIntoTheTargetItself() {
   Quarnel32::File held;  // as another program holding the target open
   QVERIFY(held.Open(Std(path), Quarnel32::File::Mode::Read));
 
-  const target::RestoreReport report = target::RestoreTarget();
+  const targetfile::RestoreReport report = targetfile::RestoreTarget();
 
   QVERIFY2(report.restored, report.error.c_str());
   QCOMPARE(ReadFile(path), bytes);
@@ -524,7 +518,7 @@ void TestTargetFile::restoreWorksInAFolderThatCannotBeWritten() {
   const QFileDevice::Permissions writable = QFile::permissions(folder);
   QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
-  const target::RestoreReport report = target::RestoreTarget();
+  const targetfile::RestoreReport report = targetfile::RestoreTarget();
   QFile::setPermissions(folder, writable);
 
   QVERIFY2(report.restored, report.error.c_str());
@@ -542,7 +536,7 @@ void TestTargetFile::restoreThatFailsPartWaySaysSoAndCompletesWhenPressedAgain()
   installed->faults.path = Std(path);
   installed->faults.writeLimit = 1000;
 
-  const target::RestoreReport failed = target::RestoreTarget();
+  const targetfile::RestoreReport failed = targetfile::RestoreTarget();
   installed.reset();
 
   QVERIFY(!failed.restored);
@@ -557,7 +551,7 @@ void TestTargetFile::restoreThatFailsPartWaySaysSoAndCompletesWhenPressedAgain()
   QCOMPARE(partly.mid(1000), corrupted.mid(1000));
   QCOMPARE(ReadFile(WorkingCopy()), bytes);
 
-  const target::RestoreReport again = target::RestoreTarget();
+  const targetfile::RestoreReport again = targetfile::RestoreTarget();
 
   QVERIFY2(again.restored, again.error.c_str());
   QCOMPARE(ReadFile(path), bytes);
@@ -576,7 +570,7 @@ void TestTargetFile::restoreOnAFullDiskSaysSoAndCompletesOnceThereIsRoom() {
   WriteFile(path, QByteArray());
   WriteFile(fresh_->path("small/other.bin"), QByteArray(128 * 1024, 'o'));
 
-  const target::RestoreReport failed = target::RestoreTarget();
+  const targetfile::RestoreReport failed = targetfile::RestoreTarget();
 
   QVERIFY(!failed.restored);
   const QString full = Native(path) + " could not be written: No space left on device.\n";
@@ -589,7 +583,7 @@ void TestTargetFile::restoreOnAFullDiskSaysSoAndCompletesOnceThereIsRoom() {
   QCOMPARE(partly, bytes.left(partly.size()));
 
   QVERIFY(QFile::remove(fresh_->path("small/other.bin")));
-  const target::RestoreReport again = target::RestoreTarget();
+  const targetfile::RestoreReport again = targetfile::RestoreTarget();
 
   QVERIFY2(again.restored, again.error.c_str());
   QCOMPARE(ReadFile(path), bytes);
@@ -617,7 +611,7 @@ void TestTargetFile::writeTextFileWritesTheLogAndOneMoreLineEnd() {
   const QString path = fresh_->path("log.txt");
   std::string error;
 
-  QVERIFY2(target::WriteTextFile(log, Std(path), error), error.c_str());
+  QVERIFY2(targetfile::WriteTextFile(log, Std(path), error), error.c_str());
 
   QCOMPARE(ReadFile(path), expected);
   QVERIFY(error.empty());
@@ -635,7 +629,7 @@ void TestTargetFile::writeTextFileStreamsALongLogExactly() {
   const QString path = fresh_->path("long.txt");
   std::string error;
 
-  QVERIFY2(target::WriteTextFile(log, Std(path), error), error.c_str());
+  QVERIFY2(targetfile::WriteTextFile(log, Std(path), error), error.c_str());
 
   QCOMPARE(ReadFile(path), QByteArray::fromStdString(log.Text()) + "\r\n");
 }
@@ -648,10 +642,10 @@ void TestTargetFile::writeTextFileReplacesAnExistingFile() {
   log.Append(1, 0, 7, true);
   std::string error;
 
-  QVERIFY2(target::WriteTextFile(log, Std(path), error), error.c_str());
+  QVERIFY2(targetfile::WriteTextFile(log, Std(path), error), error.c_str());
   QCOMPARE(ReadFile(path), QByteArray::fromStdString(log.Line(0)) + "\r\n\r\n");
   log.Clear();
-  QVERIFY2(target::WriteTextFile(log, Std(path), error), error.c_str());
+  QVERIFY2(targetfile::WriteTextFile(log, Std(path), error), error.c_str());
   QCOMPARE(ReadFile(path), QByteArray("\r\n"));
 }
 
@@ -672,7 +666,7 @@ void TestTargetFile::writeTextFileThatFailsReportsAndWritesNothing() {
   const QString path = fresh_->path(name);
   std::string error;
 
-  QVERIFY(!target::WriteTextFile(State().log, Std(path), error));
+  QVERIFY(!targetfile::WriteTextFile(State().log, Std(path), error));
 
   QVERIFY2(Q(error).contains(Native(path)), error.c_str());
   QVERIFY2(Q(error).section('\n', 1, 1).size() > 1, error.c_str());
@@ -698,7 +692,7 @@ void TestTargetFile::writeTextFileOnAFullDiskSaysSoAndKeepsTheEarlierFile() {
                static_cast<std::int32_t>(generator.bounded(256)), position == 1);
   std::string error;
 
-  QVERIFY(!target::WriteTextFile(log, Std(path), error));
+  QVERIFY(!targetfile::WriteTextFile(log, Std(path), error));
 
   QCOMPARE(Q(error), "Cannot write the log to the file " + Native(path) +
                          ":\nNo space left on device.\nNothing was written; an earlier file of "
@@ -709,7 +703,7 @@ void TestTargetFile::writeTextFileOnAFullDiskSaysSoAndKeepsTheEarlierFile() {
 
 void TestTargetFile::programFolderIsTheExecutablesFolderWhenWritable() {
   const std::string folder = Std(fresh_->programFolder());
-  QCOMPARE(target::ResolveProgramFolder(folder), folder);
+  QCOMPARE(targetfile::ResolveProgramFolder(folder), folder);
   // Finding out leaves nothing behind.
   QCOMPARE(QDir(fresh_->programFolder())
                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -729,7 +723,7 @@ void TestTargetFile::programFolderFallsBackToThePerUserFolder() {
   QVERIFY(!perUser.isEmpty());
   QDir(perUser).removeRecursively();
 
-  const std::string folder = target::ResolveProgramFolder(Std(fresh_->path(name)));
+  const std::string folder = targetfile::ResolveProgramFolder(Std(fresh_->path(name)));
 
   QCOMPARE(Q(folder), Native(perUser));
   QVERIFY(QFileInfo(perUser).isDir());

@@ -1,4 +1,4 @@
-#include "target/target_file.h"
+#include "targetfile/target_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +11,7 @@
 #include "engine/file_io.h"
 #include "engine/quarnel32.h"
 
-namespace target {
+namespace targetfile {
 
 namespace {
 
@@ -203,4 +203,4 @@ std::string ResolveProgramFolder(const std::string& exeDir) {
   return Text(QDir::toNativeSeparators(perUser));
 }
 
-}  // namespace target
+}  // namespace targetfile

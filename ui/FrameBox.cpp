@@ -1,4 +1,4 @@
-#include "mainwin/FrameBox.h"
+#include "ui/FrameBox.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -19,8 +19,8 @@ class frmLoad final : public QDialog {
 
  private:
   void createControls();
-  void fileClicked(const QString& name);
-  void cmdLoadClicked();
+  void FileClick(const QString& name);
+  void cmdLoadClick();
 
   std::function<bool(const std::string& path)> load_;
   FolderBrowser* browser_ = nullptr;

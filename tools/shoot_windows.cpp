@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <cstdio>
 
 #include "engine/outlets.h"
@@ -17,9 +16,9 @@
 #include "help/frmHelp.h"
 #include "help/help_windows.h"
 #include "mainwin/frmMain.h"
-#include "mainwin/look.h"
-#include "target/frmLoad.h"
-#include "target/frmSaveText.h"
+#include "targetfile/frmLoad.h"
+#include "targetfile/frmSaveText.h"
+#include "ui/program_look.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ int main(int argc, char* argv[]) {
   }
   const QDir into(QString::fromLocal8Bit(argv[1]));
   if (!QDir().mkpath(into.path())) return 1;
-  look::ApplyProgramLook();
+  ui::ApplyProgramLook();
 
   // A program folder and a target of its own, so that no real file is touched; the folder's name
   // is fixed so that the pictures come out the same at every run.

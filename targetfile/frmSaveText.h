@@ -25,8 +25,8 @@ class frmSaveText final : public QDialog {
 
  private:
   void createControls();
-  void fileClicked(const QString& name);
-  void cmdSaveClicked();
+  void FileClick(const QString& name);
+  void cmdSaveClick();
 
   FolderBrowser* browser_ = nullptr;
   QLineEdit* txtFileName = nullptr;

@@ -5,5 +5,9 @@
 #include <QIcon>
 #include <QPixmap>
 
+namespace ui {
+
 [[nodiscard]] QIcon ProgramIcon();
 [[nodiscard]] QPixmap ProgramPixmap();
+
+}  // namespace ui

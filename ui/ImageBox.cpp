@@ -1,4 +1,4 @@
-#include "mainwin/ImageBox.h"
+#include "ui/ImageBox.h"
 
 #include <QPainter>
 

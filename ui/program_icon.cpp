@@ -1,4 +1,4 @@
-#include "help/program_icon.h"
+#include "ui/program_icon.h"
 
 // The resource lives in a static library, so nothing registers it unless asked to once.
 // Q_INIT_RESOURCE declares its function where it stands, so this must stay outside any namespace.
@@ -10,9 +10,13 @@ static void EnsureIconResource() {
   }
 }
 
+namespace ui {
+
 QPixmap ProgramPixmap() {
   EnsureIconResource();
   return QPixmap(QStringLiteral(":/icons/quarnel.png"));
 }
 
 QIcon ProgramIcon() { return QIcon(ProgramPixmap()); }
+
+}  // namespace ui

@@ -8,7 +8,7 @@
 
 #include "engine/corruption_log.h"
 
-namespace target {
+namespace targetfile {
 
 struct LoadReport {
   bool loaded = false;       // false: nothing changed (target path, working copy untouched)
@@ -47,4 +47,4 @@ bool WriteTextFile(const Quarnel32::CorruptionLog& log, const std::string& path,
 // folder (created, with its Backup folder, when needed).
 std::string ResolveProgramFolder(const std::string& exeDir);
 
-}  // namespace target
+}  // namespace targetfile

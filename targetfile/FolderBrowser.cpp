@@ -1,4 +1,4 @@
-#include "target/FolderBrowser.h"
+#include "targetfile/FolderBrowser.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 
 #include "engine/outlets.h"
-#include "mainwin/look.h"
+#include "ui/boxes.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ FolderBrowser::FolderBrowser(QWidget* parent, const QString& driveListName,
   files_->setObjectName(fileListName);
   for (QWidget* list : {static_cast<QWidget*>(drives_), static_cast<QWidget*>(folders_),
                         static_cast<QWidget*>(files_)})
-    look::WhiteOnBlack(list);
+    ui::WhiteOnBlack(list);
 
   folders_->setHeaderHidden(true);
   folders_->setRootIsDecorated(false);
