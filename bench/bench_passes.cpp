@@ -309,10 +309,10 @@ void RegisterAll() {
         for (const M mode : {M::SpecificValue, M::Random, M::Increase, M::Decrease, M::Slope, M::Predefined})
           for (const bool log : {false, true}) {
             const Case c{mode, filter, word, randomPower};
-            const std::string name = std::string(word ? "Word/" : "Byte/") +
-                                     (randomPower ? "RandomPower/" : "Power1/") +
-                                     FilterName(filter) + "/" + ModeName(mode) +
-                                     (log ? "/LogOn" : "/LogOff");
+            std::string name = word ? "Word/" : "Byte/";
+            name.append(randomPower ? "RandomPower/" : "Power1/");
+            name.append(FilterName(filter)).append("/").append(ModeName(mode));
+            name.append(log ? "/LogOn" : "/LogOff");
             benchmark::RegisterBenchmark(name.c_str(), PassAgainstLoop, c, log)
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
