@@ -112,12 +112,12 @@ const char* FilterName(SearchFilter f) {
 RunSettings SettingsOf(const Case& c, std::size_t size, bool log) {
   RunSettings s;
   s.txtEnd = HexRender(static_cast<std::int64_t>(size));
-  s.txtPower = c.word ? "2" : "1";
+  s.txtPower.assign(1, c.word ? '2' : '1');
   s.optSetPower = !c.randomPower;
   s.optRanPower = c.randomPower;
   s.optAllBytes = c.filter == SearchFilter::AllBytes;
   s.optSrchSpcfc = c.filter == SearchFilter::SpecificValue;
-  s.txtSpecific = "7";
+  s.txtSpecific.assign(1, '7');
   s.optRange = c.filter == SearchFilter::Range;
   s.txtRangeFrom = "10";
   s.txtRangeTo = "200";
