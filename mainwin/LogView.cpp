@@ -263,7 +263,13 @@ void LogView::scrollContentsBy(int /*dx*/, int /*dy*/) { viewport()->update(); }
 std::size_t LogView::lineCount() const { return log_ ? log_->LineCount() : 0; }
 
 QString LogView::lineText(std::size_t index) const {
-  return QString::fromStdString(log_->Line(index));
+  try {
+    return QString::fromStdString(log_->Line(index));
+  } catch (const std::exception& failure) {
+    // The log's file could not be read back: the line says so rather than the panel failing.
+    return QStringLiteral("(this line could not be read back from the log's file: %1)")
+        .arg(QString::fromLocal8Bit(failure.what()));
+  }
 }
 
 bool LogView::hasSelection() const { return anchor_ != cursor_ && lineCount() > 0; }

@@ -1,6 +1,7 @@
 // Quarnel: starts the main window with every setting at its initial value.
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include "engine/outlets.h"
 #include "engine/quarnel32.h"
@@ -16,6 +17,9 @@ int main(int argc, char* argv[]) {
 
   Quarnel32::State().programFolder =
       targetfile::ResolveProgramFolder(QCoreApplication::applicationDirPath().toStdString());
+  // A long log keeps its older lines in a file in the per-user cache folder, gone with the program.
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  if (!cache.isEmpty()) Quarnel32::State().log.SetSpillFolder(cache.toStdString());
 
   MessageBoxSink messages;
   Quarnel32::SetMessageSink(&messages);
