@@ -27,6 +27,7 @@
 #include "engine/passes.h"
 #include "engine/quarnel32.h"
 #include "engine/slope.h"
+#include "tests/support/reference_pass.h"
 
 using namespace Quarnel32;
 
@@ -245,7 +246,11 @@ PassTiming TimePass(const Case& c, const TestFile& file, bool log, bool referenc
   PassPlan plan;
   if (PlanPass(inputs, c.word, plan)) return {};
   const auto started = std::chrono::steady_clock::now();
-  (reference ? RunReferencePass : RunPass)(plan, inputs);
+  if (reference) {
+    RunReferencePass(plan, inputs);
+  } else {
+    RunPass(plan, inputs, file.path);
+  }
   PassTiming timing{Seconds(std::chrono::steady_clock::now() - started), 0};
   if (log && State().log.LineCount() > 0)
     timing.bytesPerLine = static_cast<double>(State().log.MemoryBytes()) /

@@ -55,22 +55,28 @@ std::optional<std::string> CheckTargetOpens(const std::string& target) {
   return std::nullopt;
 }
 
-RunOutcome PlanAndRun(const RunInputs& inputs, bool word, bool backup) {
+RunOutcome PlanAndRun(const RunInputs& inputs, bool word, bool backup,
+                      const PassOptions& options) {
+  const std::string& target = State().targetPath;
   PassPlan plan;
   if (auto refusal = PlanPass(inputs, word, plan)) return Refuse(*refusal);
-  if (auto refusal = CheckTargetOpens(State().targetPath)) return Refuse(*refusal);
+  if (auto refusal = CheckTargetOpens(target)) return Refuse(*refusal);
   if (backup) {
-    if (auto failure = TakeBackup(State().targetPath)) return Refuse(*failure);
+    if (auto failure = TakeBackup(target)) return Refuse(*failure);
   }
-  return RunPass(plan, inputs);
+  return RunPass(plan, inputs, target, options);
 }
 
 }  // namespace
 
-RunOutcome QuarnelByte(const RunInputs& inputs) { return PlanAndRun(inputs, false, false); }
-RunOutcome QuarnelLong(const RunInputs& inputs) { return PlanAndRun(inputs, true, false); }
+RunOutcome QuarnelByte(const RunInputs& inputs, const PassOptions& options) {
+  return PlanAndRun(inputs, false, false, options);
+}
+RunOutcome QuarnelLong(const RunInputs& inputs, const PassOptions& options) {
+  return PlanAndRun(inputs, true, false, options);
+}
 
-RunOutcome Erode(const RunInputs& inputs) {
+RunOutcome Erode(const RunInputs& inputs, const PassOptions& options) {
   const RunSettings& s = inputs.settings;
   if (auto refusal = OffsetDigitsRefusal(s)) return Refuse(*refusal);
   if (ReadNumber(s.txtStart) <= 0 && !StartsWithHexLetter(s.txtStart))
@@ -86,7 +92,7 @@ RunOutcome Erode(const RunInputs& inputs) {
     return Refuse("Ending Offset larger than file size!  The file is " + std::to_string(length) +
                   " bytes long.");
 
-  return PlanAndRun(inputs, !s.optByte, s.chkBackup);
+  return PlanAndRun(inputs, !s.optByte, s.chkBackup, options);
 }
 
 }  // namespace Quarnel32

@@ -26,17 +26,14 @@ constexpr double kSparsePower = 65536;
 constexpr std::int64_t kMaxBlockIterations = std::int64_t{1} << 20;
 constexpr std::int64_t kCheckMemoryEvery = 4096;
 
-std::size_t windowOverride = 0;
-std::size_t logLimitOverride = 0;
-
-std::size_t LogLimit(const CorruptionLog& log) {
-  if (logLimitOverride != 0) return logLimitOverride;
+std::size_t LogLimit(const CorruptionLog& log, const PassOptions& options) {
+  if (options.logMemoryLimit != 0) return options.logMemoryLimit;
   const auto available = AvailableMemoryBytes();
   return available ? log.MemoryBytes() + *available / 4 * 3 : SIZE_MAX;
 }
 
-std::size_t WindowBytesFor(const PassPlan& plan) {
-  if (windowOverride != 0) return windowOverride;
+std::size_t WindowBytesFor(const PassPlan& plan, const PassOptions& options) {
+  if (options.windowBytes != 0) return options.windowBytes;
   const bool sparse = !plan.randomPower && std::fabs(plan.presetPower) > kSparsePower;
   return sparse ? kSparseWindowBytes : kWindowBytes;
 }
@@ -111,8 +108,14 @@ constexpr bool kReadsOldValues = Filter != SearchFilter::AllBytes ||
 
 class Pass {
  public:
-  Pass(const PassPlan& plan, const RunInputs& inputs)
-      : plan_(plan), inputs_(inputs), state_(State()), window_(WindowBytesFor(plan)) {}
+  Pass(const PassPlan& plan, const RunInputs& inputs, const std::string& target,
+       const PassOptions& options)
+      : plan_(plan),
+        inputs_(inputs),
+        target_(target),
+        options_(options),
+        state_(State()),
+        window_(WindowBytesFor(plan, options)) {}
 
   RunOutcome Run();
 
@@ -181,6 +184,8 @@ class Pass {
 
   const PassPlan& plan_;
   const RunInputs& inputs_;
+  const std::string& target_;
+  const PassOptions& options_;
   ProcessState& state_;
   TargetWindow window_;
   Cursor cursor_;
@@ -531,7 +536,7 @@ bool Pass::LeaveLastWindow(Values& v) {
 }
 
 RunOutcome Pass::Fail(PassFailure failure) {
-  failure.path = state_.targetPath;
+  failure.path = target_;
   failure.logged = plan_.log;
   window_.Abandon();
   ReportLastVisit(true);
@@ -618,12 +623,12 @@ RunOutcome Pass::Dispatch() {
 }
 
 RunOutcome Pass::Run() {
-  if (const IoStatus opened = window_.Open(state_.targetPath); !opened) {
-    ShowError("Could not open the target file " + state_.targetPath +
+  if (const IoStatus opened = window_.Open(target_); !opened) {
+    ShowError("Could not open the target file " + target_ +
               " for reading and writing: " + opened.Reason() + ".\r\nNothing was changed.");
     return RunOutcome::Failed;
   }
-  logLimit_ = LogLimit(state_.log);
+  logLimit_ = LogLimit(state_.log, options_);
   runFirstLine_ = state_.log.LineCount();
   try {
     if (plan_.log) BeginLogRun();
@@ -643,11 +648,9 @@ RunOutcome Pass::Run() {
 
 }  // namespace
 
-void SetPassWindowBytes(std::size_t bytes) { windowOverride = bytes; }
-void SetLogMemoryLimit(std::size_t bytes) { logLimitOverride = bytes; }
-
-RunOutcome RunPass(const PassPlan& plan, const RunInputs& inputs) {
-  return Pass(plan, inputs).Run();
+RunOutcome RunPass(const PassPlan& plan, const RunInputs& inputs, const std::string& target,
+                   const PassOptions& options) {
+  return Pass(plan, inputs, target, options).Run();
 }
 
 }  // namespace Quarnel32

@@ -80,6 +80,10 @@ class PredefinedListHolder final : public PredefinedSource {
   std::string Entry(int index) override { return entries.at(static_cast<std::size_t>(index)); }
 };
 
+// The next predefined value's text, through the predefined cursor (which it moves). Empty when the
+// list is empty.
+[[nodiscard]] std::string getPreValue(PredefinedSource& source);
+
 // Everything a run reads.
 struct RunInputs {
   const RunSettings& settings;

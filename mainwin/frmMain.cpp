@@ -115,11 +115,6 @@ Quarnel32::RunSettings frmMain::ReadRunSettings() const {
 }
 
 // Runs an engine command over the settings the controls hold now, then shows the newest lines.
-void frmMain::RunFromControls(Quarnel32::RunOutcome (*command)(const Quarnel32::RunInputs&)) {
-  const Quarnel32::RunSettings settings = ReadRunSettings();
-  command({settings, slope_, predefined_});
-  ShowLatestLog();
-}
 
 std::string frmMain::getPreValue() { return Quarnel32::getPreValue(predefined_); }
 
@@ -141,7 +136,12 @@ bool frmMain::LoadTargetFile(const std::string& path) {
   return true;
 }
 
-void frmMain::cmdErodeClick() { RunFromControls(&Quarnel32::Erode); }
+// Runs the Erode command over the settings the controls hold now, then shows the newest lines.
+void frmMain::cmdErodeClick() {
+  const Quarnel32::RunSettings settings = ReadRunSettings();
+  Quarnel32::Erode({settings, slope_, predefined_});
+  ShowLatestLog();
+}
 
 void frmMain::cmdRestoreClick() {
   const targetfile::RestoreReport report = targetfile::RestoreTarget();

@@ -80,7 +80,6 @@ class frmMain final : public QMainWindow {
   // The click handler of the six replacement-mode options.
   void SwitchValueDialogs(const QRadioButton* clicked);
 
-  void RunFromControls(Quarnel32::RunOutcome (*command)(const Quarnel32::RunInputs&));
   void ShowLatestLog();
   void SetClientWidth(int twips);
   void FitStatusLine();

@@ -17,7 +17,7 @@ class BytePass : public testing_support::EngineTest {
     settings.txtStart = start;
     settings.txtEnd = end;
     settings.txtPower = power;
-    return Erode(Inputs());
+    return Erode(Inputs(), options);
   }
   void Replace(ReplacementMode mode) {
     settings.optSpecificByte = mode == ReplacementMode::SpecificValue;
@@ -32,6 +32,8 @@ class BytePass : public testing_support::EngineTest {
     settings.optSrchSpcfc = filter == SearchFilter::SpecificValue;
     settings.optRange = filter == SearchFilter::Range;
   }
+
+  PassOptions options;
 };
 
 TEST_F(BytePass, TypicalRunWritesLogsAndFinishes) {
@@ -204,11 +206,9 @@ TEST_F(BytePass, ALogThatFillsTheMemoryStopsThePass) {
   SetTarget(Bytes(size, 0));
   Replace(ReplacementMode::Random);
   // About a byte a line: the limit is reached a quarter of the way.
-  SetLogMemoryLimit(std::size_t{256} << 10);
-  SetPassWindowBytes(std::size_t{64} << 10);
+  options.logMemoryLimit = std::size_t{256} << 10;
+  options.windowBytes = std::size_t{64} << 10;
   const RunOutcome outcome = Run("1", "100000");
-  SetLogMemoryLimit(0);
-  SetPassWindowBytes(0);
   ASSERT_EQ(outcome, RunOutcome::Failed);
   ASSERT_EQ(recorders.messages.size(), 1u);
   EXPECT_EQ(recorders.messages[0].title, "Error:");

@@ -6,6 +6,7 @@
 
 #include "engine/file_io.h"
 #include "engine/passes.h"
+#include "tests/support/reference_pass.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/small_tmpfs.h"
 
@@ -340,9 +341,13 @@ TEST_F(ErodeCommand, AccessFailureIsReportedAndNeverCompletes) {
   ASSERT_FALSE(PlanPass(Inputs(), false, plan).has_value());
   std::filesystem::remove(State().targetPath);
   std::filesystem::create_directory(State().targetPath);  // cannot be opened for writing
-  for (auto run : {&RunPass, &RunReferencePass}) {
+  const std::function<RunOutcome()> runs[] = {
+      [&] { return RunPass(plan, Inputs(), State().targetPath); },
+      [&] { return RunReferencePass(plan, Inputs()); },
+  };
+  for (const auto& run : runs) {
     recorders.messages.clear();
-    EXPECT_EQ(run(plan, Inputs()), RunOutcome::Failed);
+    EXPECT_EQ(run(), RunOutcome::Failed);
     ASSERT_EQ(recorders.messages.size(), 1u);
     EXPECT_EQ(recorders.messages[0].title, "Error:");
     EXPECT_NE(recorders.messages[0].text.find(State().targetPath), std::string::npos);

@@ -2,6 +2,7 @@
 // small files, everything compared — the file, the log, the status, the messages, the random
 // source, the predefined cursor and the slope state.
 
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "engine/conversions.h"
 #include "engine/file_io.h"
 #include "engine/passes.h"
+#include "tests/support/reference_pass.h"
 #include "tests/engine/engine_test_support.h"
 
 using namespace Quarnel32;
@@ -69,7 +71,6 @@ class Generator {
 class FastPassMatchesReference : public testing_support::EngineTest {
  protected:
   void TearDown() override {
-    SetPassWindowBytes(0);
     SetFileFaults(nullptr);
     EngineTest::TearDown();
   }
@@ -94,6 +95,7 @@ class FastPassMatchesReference : public testing_support::EngineTest {
   }
 
   FileFaults faults_;
+  PassOptions options_;
 
   void Randomise(Generator& g, int size) {
     settings = RunSettings{};
@@ -144,7 +146,8 @@ class FastPassMatchesReference : public testing_support::EngineTest {
     }
   }
 
-  Outcome Run(RunOutcome (*pass)(const PassPlan&, const RunInputs&), const PassPlan& plan) {
+  Outcome Run(const std::function<RunOutcome(const PassPlan&, const RunInputs&)>& pass,
+              const PassPlan& plan) {
     recorders.messages.clear();
     recorders.statusWhenMessageShown.clear();
     recorders.status.clear();
@@ -173,7 +176,7 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
     const int spread = g.Pick<int>({2, 4, 256});
     for (auto& b : file) b = static_cast<std::uint8_t>(g.Int(0, spread - 1) * (spread == 2 ? 255 : 1));
     Randomise(g, size);
-    SetPassWindowBytes(static_cast<std::size_t>(g.Pick<int>({0, 0, 1, 2, 3, 7, 16})));
+    options_.windowBytes = static_cast<std::size_t>(g.Pick<int>({0, 0, 1, 2, 3, 7, 16}));
 
     PassPlan plan;
     if (PlanPass(Inputs(), settings.optLong, plan)) continue;  // refused: nothing to compare
@@ -202,7 +205,11 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
       State().log.Append(3, 1, 2, true);
     }
     InstallFaults();
-    const Outcome fast = Run(&RunPass, plan);
+    const Outcome fast = Run(
+        [this](const PassPlan& p, const RunInputs& in) {
+          return RunPass(p, in, State().targetPath, options_);
+        },
+        plan);
     SetFileFaults(nullptr);
 
     ASSERT_EQ(fast, reference) << "case " << c << ": start " << settings.txtStart << " end "

@@ -40,7 +40,6 @@ class PassFailures : public testing_support::EngineTest {
   }
   void TearDown() override {
     SetFileFaults(nullptr);
-    SetLogMemoryLimit(0);
 #ifndef _WIN32
     if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
 #endif
@@ -86,7 +85,7 @@ class PassFailures : public testing_support::EngineTest {
     limit.rlim_cur = static_cast<rlim_t>((vmKib << 10) + (std::size_t{48} << 20));
     if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
 
-    const RunOutcome outcome = Erode(Inputs());
+    const RunOutcome outcome = Erode(Inputs(), options_);
     // The checks need memory of their own.
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_AS, &limit);
@@ -111,6 +110,7 @@ class PassFailures : public testing_support::EngineTest {
 #endif
 
   std::string mounted_;
+  PassOptions options_;
 };
 
 #ifndef _WIN32
@@ -252,7 +252,7 @@ TEST_F(PassFailures, ALogLargerThanTheMemoryGoesToItsFileOrStopsThePassInTime) {
       State().log.Clear();
       State().log.SetSpillFolder(Folder().string());
       State().log.SetMemoryBudget(row.spill ? 0 : SIZE_MAX);
-      SetLogMemoryLimit(row.guard ? 0 : SIZE_MAX);
+      options_.logMemoryLimit = row.guard ? 0 : SIZE_MAX;
       settings.txtEnd = "4000000";
       settings.txtPower = power;
       settings.optAllBytes = false;

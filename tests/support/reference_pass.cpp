@@ -2,6 +2,8 @@
 // target, the position travels as "&H" text between iterations, and the status line is set at
 // every position. The fast passes must do exactly what this does.
 
+#include "tests/support/reference_pass.h"
+
 #include "engine/conversions.h"
 #include "engine/outlets.h"
 #include "engine/pass_end.h"
@@ -135,12 +137,5 @@ RunOutcome RunReferencePass(const PassPlan& plan, const RunInputs& inputs) {
   }
 }
 
-std::string getPreValue(PredefinedSource& source) {
-  const int count = source.EntryCount();
-  if (count <= 0) return {};
-  std::int32_t& cursor = State().predefinedCursor;
-  if (cursor > count - 1 || cursor < 0) cursor = 0;
-  return source.Entry(cursor++);
-}
 
 }  // namespace Quarnel32
