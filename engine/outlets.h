@@ -46,6 +46,8 @@ void SetMessageSink(MessageSink* sink);
 
 // The status text held in memory by the default sink.
 [[nodiscard]] const std::string& MemoryStatusText();
+// Empties it, as at the start of the program.
+void ClearMemoryStatus();
 
 inline constexpr const char* kErrorTitle = "Error:";
 

@@ -21,6 +21,14 @@ void ResetState() {
   ProcessState& state = State();
   std::destroy_at(&state);
   std::construct_at(&state);
+  ClearMemoryStatus();
+}
+
+void MakeTarget(const std::string& path) {
+  ProcessState& state = State();
+  state.targetPath = path;
+  // Not 0: the first run in Predefined Values mode after a load begins with the second entry.
+  state.predefinedCursor = 1;
 }
 
 std::string FileNameFromPath(std::string_view path) {

@@ -17,16 +17,6 @@ namespace {
 
 using Quarnel32::CopyResult;
 
-// The working copy as it was taken, for the target it was taken from.
-struct TakenCopy {
-  std::string targetPath;
-  std::string copyPath;
-  Quarnel32::Fingerprint print;
-};
-// Remembered for the life of the process; another copy of the program cannot see it, so a
-// working copy it replaced is recognised by its bytes.
-std::optional<TakenCopy> takenCopy;
-
 QString Native(const std::string& path) {
   return QDir::toNativeSeparators(QString::fromStdString(path));
 }
@@ -43,7 +33,8 @@ std::string WorkingCopyFailure(const std::string& targetPath, const std::string&
 }
 
 std::string TakeWorkingCopy(const std::string& targetPath) {
-  takenCopy.reset();
+  Quarnel32::TakenCopy& taken = Quarnel32::State().workingCopy;
+  taken = {};
   const std::string copyPath = WorkingCopyPath();
   const QString writtenTo = QStringLiteral("could not be written to %1").arg(Native(copyPath));
   if (Quarnel32::State().programFolder.empty())
@@ -54,7 +45,7 @@ std::string TakeWorkingCopy(const std::string& targetPath) {
   options.print = &print;
   const CopyResult copied = Quarnel32::CopyWholeFile(targetPath, copyPath, options);
   if (copied) {
-    takenCopy = TakenCopy{targetPath, copyPath, print};
+    taken = Quarnel32::TakenCopy{true, targetPath, copyPath, print};
     return {};
   }
   if (copied.file == copyPath)
@@ -73,7 +64,8 @@ std::string CannotRestore(const std::string& targetPath, const std::string& copy
 // Why the target cannot be restored from the working copy, or an empty text when it can: the
 // copy must be this target's, and its bytes still those taken.
 std::string CheckWorkingCopy(const std::string& targetPath, const std::string& copyPath) {
-  if (!takenCopy || takenCopy->targetPath != targetPath || takenCopy->copyPath != copyPath)
+  const Quarnel32::TakenCopy& taken = Quarnel32::State().workingCopy;
+  if (!taken.taken || taken.targetPath != targetPath || taken.copyPath != copyPath)
     return Text(QStringLiteral("There is no working copy of %1 (none was taken when it "
                                "was loaded), so it cannot be restored.\nNothing was changed.")
                     .arg(Native(targetPath)));
@@ -89,12 +81,12 @@ std::string CheckWorkingCopy(const std::string& targetPath, const std::string& c
                      "restored from it.\nNothing was changed.")
           .arg(Native(copyPath), Native(targetPath)));
   if (looked &&
-      (info.kind != Quarnel32::FileKind::Regular || info.size != takenCopy->print.Length()))
+      (info.kind != Quarnel32::FileKind::Regular || info.size != taken.print.Length()))
     return changed;
   Quarnel32::Fingerprint print;
   if (const CopyResult hashed = Quarnel32::HashFile(copyPath, print); !hashed)
     return CannotRestore(targetPath, copyPath, hashed.Describe());
-  return print == takenCopy->print ? std::string() : changed;
+  return print == taken.print ? std::string() : changed;
 }
 
 }  // namespace
@@ -133,9 +125,7 @@ LoadReport LoadTarget(const std::string& path) {
   }
   file.Close();
 
-  Quarnel32::ProcessState& state = Quarnel32::State();
-  state.targetPath = path;
-  state.predefinedCursor = 1;
+  Quarnel32::MakeTarget(path);
   report.loaded = true;
   report.workingCopyError = TakeWorkingCopy(path);
   report.workingCopyTaken = report.workingCopyError.empty();
@@ -165,7 +155,7 @@ RestoreReport RestoreTarget() {
     return report;
   }
   // The bytes written are checked too, against a change between the check and the copy.
-  if (!(print == takenCopy->print)) {
+  if (!(print == Quarnel32::State().workingCopy.print)) {
     report.error = Text(QStringLiteral("The working copy %1 changed while %2 was being restored "
                                        "from it (another copy of the program may have loaded "
                                        "another file), so %2 may not hold what it held when it "

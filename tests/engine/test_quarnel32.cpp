@@ -176,6 +176,15 @@ TEST(ShowError, ShowsAnErrorBoxTitledError) {
   EXPECT_EQ(recorder.shown[0].text, "Something went wrong.");
 }
 
+TEST(MakeTarget, SetsTheTargetPathAndThePredefinedCursorAtOne) {
+  ResetState();
+  State().predefinedCursor = 4;
+  MakeTarget("game.bin");
+  EXPECT_EQ(State().targetPath, "game.bin");
+  EXPECT_EQ(State().predefinedCursor, 1);
+  ResetState();
+}
+
 TEST(ResetState, PutsEveryFieldBackAndKeepsReferencesValid) {
   ProcessState& state = State();
   state.targetPath = "somewhere";
@@ -185,9 +194,15 @@ TEST(ResetState, PutsEveryFieldBackAndKeepsReferencesValid) {
   state.log.BeginRun("&H1", false);
   state.log.Append(1, 0, 63, true);
   state.random.Next();
+  state.workingCopy.taken = true;
+  state.workingCopy.targetPath = "somewhere";
+  SetStatus("Ready...");  // no sink installed: the status held in memory
 
   ResetState();
   EXPECT_EQ(&State(), &state);
+  EXPECT_FALSE(state.workingCopy.taken);
+  EXPECT_EQ(state.workingCopy.targetPath, "");
+  EXPECT_EQ(MemoryStatusText(), "");
   EXPECT_EQ(state.targetPath, "");
   EXPECT_EQ(state.programFolder, "");
   EXPECT_EQ(state.predefinedCursor, 0);
