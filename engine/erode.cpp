@@ -31,12 +31,12 @@ std::optional<std::string> TakeBackup(const std::string& target) {
   if (!fs::is_directory(folder, ec))
     return "The Backup folder " + folder.string() +
            (ec ? " cannot be used: " + ec.message() : std::string(" does not exist")) +
-           ", so no backup copy could be taken.\r\nNothing was changed.";
+           ", so no backup copy could be taken.\r\n" + std::string(kNothingChanged);
   const CopyResult copied = CopyWholeFile(target, backup.string());
   if (!copied)
     return "Could not copy the target file to the backup " + backup.string() + ": " +
            (copied.file == backup.string() ? copied.Reason() : copied.Describe()) +
-           ".\r\nNothing was changed.";
+           ".\r\n" + std::string(kNothingChanged);
   return std::nullopt;
 }
 
@@ -51,7 +51,7 @@ std::optional<std::string> CheckTargetOpens(const std::string& target) {
   File file;
   if (IoStatus opened = file.Open(target, File::Mode::ReadWrite); !opened)
     return "Could not open the target file " + target + " for reading and writing: " +
-           opened.Reason() + ".\r\nNothing was changed.";
+           opened.Reason() + ".\r\n" + std::string(kNothingChanged);
   return std::nullopt;
 }
 
@@ -87,7 +87,7 @@ RunOutcome Erode(const RunInputs& inputs, const PassOptions& options) {
   const std::uintmax_t length = fs::file_size(target, ec);
   if (ec)
     return Refuse("The size of the target file " + target + " cannot be read: " + ec.message() +
-                  ".\r\nNothing was changed.");
+                  ".\r\n" + std::string(kNothingChanged));
   if (HexTextToNumber("&H" + s.txtEnd) > static_cast<std::int64_t>(length))
     return Refuse("Ending Offset larger than file size!  The file is " + std::to_string(length) +
                   " bytes long.");

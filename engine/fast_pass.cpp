@@ -625,7 +625,7 @@ RunOutcome Pass::Dispatch() {
 RunOutcome Pass::Run() {
   if (const IoStatus opened = window_.Open(target_); !opened) {
     ShowError("Could not open the target file " + target_ +
-              " for reading and writing: " + opened.Reason() + ".\r\nNothing was changed.");
+              " for reading and writing: " + opened.Reason() + ".\r\n" + std::string(kNothingChanged));
     return RunOutcome::Failed;
   }
   logLimit_ = LogLimit(state_.log, options_);

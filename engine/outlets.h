@@ -50,6 +50,9 @@ void SetMessageSink(MessageSink* sink);
 void ClearMemoryStatus();
 
 inline constexpr const char* kErrorTitle = "Error:";
+// Error boxes end with this line when a refusal or failure left every file as it was. Their
+// lines end with CR LF.
+inline constexpr const char* kNothingChanged = "Nothing was changed.";
 
 // Shows an error box with the title "Error:".
 void ShowError(const std::string& text);

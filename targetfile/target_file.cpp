@@ -9,6 +9,7 @@
 
 #include "engine/file_copy.h"
 #include "engine/file_io.h"
+#include "engine/outlets.h"
 #include "engine/quarnel32.h"
 
 namespace targetfile {
@@ -23,11 +24,16 @@ QString Native(const std::string& path) {
 
 std::string Text(const QString& text) { return text.toStdString(); }
 
+// A refusal's text, ending as every refusal does.
+std::string AndNothingChanged(const QString& text) {
+  return Text(text) + "\r\n" + Quarnel32::kNothingChanged;
+}
+
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string WorkingCopyFailure(const std::string& targetPath, const std::string& copyPath,
                                const QString& what, const QString& reason) {
-  return Text(QStringLiteral("The working copy of %1 %2:\n%3.\n%4 was left as it was. "
+  return Text(QStringLiteral("The working copy of %1 %2:\r\n%3.\r\n%4 was left as it was. "
                              "Restore and Re-Erode will not be available for this file.")
                   .arg(Native(targetPath), what, reason, Native(copyPath)));
 }
@@ -56,9 +62,8 @@ std::string TakeWorkingCopy(const std::string& targetPath) {
 
 std::string CannotRestore(const std::string& targetPath, const std::string& copyPath,
                           const std::string& reason) {
-  return Text(QStringLiteral("Cannot restore %1 from the working copy %2:\n%3.\n"
-                             "Nothing was changed.")
-                  .arg(Native(targetPath), Native(copyPath), Q(reason)));
+  return AndNothingChanged(QStringLiteral("Could not restore %1 from the working copy %2:\r\n%3.")
+                               .arg(Native(targetPath), Native(copyPath), Q(reason)));
 }
 
 // Why the target cannot be restored from the working copy, or an empty text when it can: the
@@ -66,19 +71,19 @@ std::string CannotRestore(const std::string& targetPath, const std::string& copy
 std::string CheckWorkingCopy(const std::string& targetPath, const std::string& copyPath) {
   const Quarnel32::TakenCopy& taken = Quarnel32::State().workingCopy;
   if (!taken.taken || taken.targetPath != targetPath || taken.copyPath != copyPath)
-    return Text(QStringLiteral("There is no working copy of %1 (none was taken when it "
-                               "was loaded), so it cannot be restored.\nNothing was changed.")
-                    .arg(Native(targetPath)));
+    return AndNothingChanged(QStringLiteral("There is no working copy of %1 (none was taken when "
+                                            "it was loaded), so it cannot be restored.")
+                                 .arg(Native(targetPath)));
   Quarnel32::FileInfo info;
   const bool looked = static_cast<bool>(Quarnel32::Inspect(copyPath, info));
   if (looked && info.kind == Quarnel32::FileKind::Missing)
-    return Text(QStringLiteral("The working copy %1 no longer exists, so %2 cannot be "
-                               "restored.\nNothing was changed.")
-                    .arg(Native(copyPath), Native(targetPath)));
-  const std::string changed = Text(
+    return AndNothingChanged(QStringLiteral("The working copy %1 no longer exists, so %2 cannot be "
+                                            "restored.")
+                                 .arg(Native(copyPath), Native(targetPath)));
+  const std::string changed = AndNothingChanged(
       QStringLiteral("The working copy %1 has changed since %2 was loaded (another copy of the "
                      "program may have loaded another file, or it was edited), so it cannot be "
-                     "restored from it.\nNothing was changed.")
+                     "restored from it.")
           .arg(Native(copyPath), Native(targetPath)));
   if (looked &&
       (info.kind != Quarnel32::FileKind::Regular || info.size != taken.print.Length()))
@@ -98,21 +103,21 @@ std::string WorkingCopyPath() {
 LoadReport LoadTarget(const std::string& path) {
   LoadReport report;
   if (path.empty()) {
-    report.error = "No file was chosen.\nNothing was changed.";
+    report.error = std::string("No file was chosen.\r\n") + Quarnel32::kNothingChanged;
     return report;
   }
   const QString cannotOpen =
-      QStringLiteral("Cannot open the file %1 for reading and writing:\n%2.\nNothing was changed.");
+      QStringLiteral("Could not open the file %1 for reading and writing:\r\n%2.");
   // Looked at before it is opened: opening a pipe waits for a writer, and a device never ends.
   Quarnel32::FileInfo info;
   if (Quarnel32::IoStatus status = Quarnel32::Inspect(path, info); !status) {
-    report.error = Text(cannotOpen.arg(Native(path), Q(status.Reason())));
+    report.error = AndNothingChanged(cannotOpen.arg(Native(path), Q(status.Reason())));
     return report;
   }
   if (info.kind == Quarnel32::FileKind::Directory || info.kind == Quarnel32::FileKind::Other) {
     report.error =
-        Text(QStringLiteral("Cannot load %1:\nIt is %2, not a file.\nNothing was changed.")
-                 .arg(Native(path), QString::fromLatin1(Quarnel32::KindName(info.kind))));
+        AndNothingChanged(QStringLiteral("Could not load %1:\r\nIt is %2, not a file.")
+                              .arg(Native(path), QString::fromLatin1(Quarnel32::KindName(info.kind))));
     return report;
   }
   // Opening for writing checks that the passes will be able to; it never creates the file.
@@ -120,7 +125,7 @@ LoadReport LoadTarget(const std::string& path) {
   Quarnel32::IoStatus status = file.Open(path, Quarnel32::File::Mode::ReadWrite);
   if (status) status = file.Size(report.length);
   if (!status) {
-    report.error = Text(cannotOpen.arg(Native(path), Q(status.Reason())));
+    report.error = AndNothingChanged(cannotOpen.arg(Native(path), Q(status.Reason())));
     return report;
   }
   file.Close();
@@ -148,8 +153,8 @@ RestoreReport RestoreTarget() {
     return report;
   }
   if (!copied) {
-    report.error = Text(QStringLiteral("Restoring %1 from the working copy %2 stopped part way:\n"
-                                       "%3.\n%1 is only partly restored. The working copy is "
+    report.error = Text(QStringLiteral("Restoring %1 from the working copy %2 stopped part way:\r\n"
+                                       "%3.\r\n%1 is only partly restored. The working copy is "
                                        "intact: press Restore again to complete it.")
                             .arg(Native(targetPath), Native(copyPath), Q(copied.Describe())));
     return report;
@@ -174,7 +179,7 @@ bool WriteTextFile(const Quarnel32::CorruptionLog& log, const std::string& path,
     out.write("\r\n", 2);
   });
   if (written) return true;
-  error = Text(QStringLiteral("Cannot write the log to the file %1:\n%2.\nNothing was written; "
+  error = Text(QStringLiteral("Could not write the log to the file %1:\r\n%2.\r\nNothing was written; "
                               "an earlier file of that name was left as it was.")
                    .arg(Native(path), Q(written.Reason())));
   return false;

@@ -203,9 +203,9 @@ void TestTargetFile::fileThatCannotBeOpenedIsNotLoaded() {
   if (!path.isEmpty()) {
     QVERIFY2(Q(report.error).contains(Native(path)), report.error.c_str());
     // The system's reason, or what the path is, follows the name.
-    QVERIFY2(Q(report.error).section('\n', 1, 1).size() > 1, report.error.c_str());
+    QVERIFY2(Q(report.error).section("\r\n", 1, 1).size() > 1, report.error.c_str());
   }
-  if (!says.isEmpty()) QCOMPARE(Q(report.error).section('\n', 1, 1), says);
+  if (!says.isEmpty()) QCOMPARE(Q(report.error).section("\r\n", 1, 1), says);
   QCOMPARE(Entries(fresh_->path("targets")), targetsBefore);
   QCOMPARE(Q(State().targetPath), Native(first));
   QCOMPARE(State().predefinedCursor, 5);
@@ -271,7 +271,7 @@ void TestTargetFile::workingCopyThatCannotBeReadSaysWhy() {
   QVERIFY2(report.loaded, report.error.c_str());
   QVERIFY(!report.workingCopyTaken);
   const QString text = Q(report.workingCopyError);
-  QVERIFY2(text.startsWith("The working copy of " + Native(path) + " could not be taken:\n" +
+  QVERIFY2(text.startsWith("The working copy of " + Native(path) + " could not be taken:\r\n" +
                            Native(path) + " "),
            qPrintable(text));
   QVERIFY2(text.contains(says), qPrintable(text));
@@ -299,7 +299,7 @@ void TestTargetFile::workingCopyOnAFullDiskSaysSoAndKeepsTheEarlierCopy() {
   QVERIFY(!report.workingCopyTaken);
   QCOMPARE(Q(report.workingCopyError),
            "The working copy of " + Native(path) + " could not be written to " + WorkingCopy() +
-               ":\nNo space left on device.\n" + WorkingCopy() +
+               ":\r\nNo space left on device.\r\n" + WorkingCopy() +
                " was left as it was. Restore and Re-Erode will not be available for this file.");
   QCOMPARE(ReadFile(WorkingCopy()), earlier);
   QCOMPARE(Entries(fresh_->path("small")), QStringList({"quarnel.dat"}));
@@ -542,8 +542,8 @@ void TestTargetFile::restoreThatFailsPartWaySaysSoAndCompletesWhenPressedAgain()
   QVERIFY(!failed.restored);
   QCOMPARE(Q(failed.error),
            "Restoring " + Native(path) + " from the working copy " + WorkingCopy() +
-               " stopped part way:\n" + Native(path) +
-               " could not be written: No space left on device.\n" + Native(path) +
+               " stopped part way:\r\n" + Native(path) +
+               " could not be written: No space left on device.\r\n" + Native(path) +
                " is only partly restored. The working copy is intact: press Restore again to "
                "complete it.");
   const QByteArray partly = ReadFile(path);
@@ -573,7 +573,7 @@ void TestTargetFile::restoreOnAFullDiskSaysSoAndCompletesOnceThereIsRoom() {
   const targetfile::RestoreReport failed = targetfile::RestoreTarget();
 
   QVERIFY(!failed.restored);
-  const QString full = Native(path) + " could not be written: No space left on device.\n";
+  const QString full = Native(path) + " could not be written: No space left on device.\r\n";
   QVERIFY2(Q(failed.error).contains(full), failed.error.c_str());
   QVERIFY2(Q(failed.error).contains("is only partly restored"), failed.error.c_str());
   QCOMPARE(ReadFile(WorkingCopy()), bytes);
@@ -669,7 +669,7 @@ void TestTargetFile::writeTextFileThatFailsReportsAndWritesNothing() {
   QVERIFY(!targetfile::WriteTextFile(State().log, Std(path), error));
 
   QVERIFY2(Q(error).contains(Native(path)), error.c_str());
-  QVERIFY2(Q(error).section('\n', 1, 1).size() > 1, error.c_str());
+  QVERIFY2(Q(error).section("\r\n", 1, 1).size() > 1, error.c_str());
   QCOMPARE(QDir(fresh_->programFolder())
                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
            before);
@@ -694,8 +694,8 @@ void TestTargetFile::writeTextFileOnAFullDiskSaysSoAndKeepsTheEarlierFile() {
 
   QVERIFY(!targetfile::WriteTextFile(log, Std(path), error));
 
-  QCOMPARE(Q(error), "Cannot write the log to the file " + Native(path) +
-                         ":\nNo space left on device.\nNothing was written; an earlier file of "
+  QCOMPARE(Q(error), "Could not write the log to the file " + Native(path) +
+                         ":\r\nNo space left on device.\r\nNothing was written; an earlier file of "
                          "that name was left as it was.");
   QCOMPARE(ReadFile(path), earlier);
   QCOMPARE(Entries(fresh_->path("small")), QStringList({"log.txt"}));
