@@ -131,7 +131,8 @@ AccessResult ReadWordAt(std::int64_t position, std::int32_t& value) {
   if (!IsPosition(position)) return OutsidePositions(position);
   unsigned char bytes[2] = {0, 0};
   AccessResult result = WithTarget([&](File& f, std::size_t& got) { return ReadPadded(f, OffsetOf(position), bytes, 2, got); });
-  if (result) value = bytes[0] | (bytes[1] << 8);
+  // Read as one 16-bit value, then taken unsigned: 0 to 65535.
+  if (result) value = WordToUnsigned(static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8)));
   return result;
 }
 

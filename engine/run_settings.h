@@ -1,6 +1,8 @@
 #pragma once
-// The settings a run reads. The main window fills a RunSettings from its controls; until a window
-// exists these holders, with the controls' names and initial values, serve in its place.
+// The settings a run reads, under the names of the main window's controls and with their initial
+// values. The main window fills a RunSettings from its controls for every run; the value-source
+// interfaces below are the slope and predefined values dialogs, or holders of the same settings
+// where no window is (tests, benchmarks).
 
 #include <string>
 #include <vector>

@@ -249,7 +249,7 @@ TEST_F(TargetFile, ReadByteAtReadsOneBasedPositionsAndZeroPastTheEnd) {
   } cases[] = {{1, 0x10}, {2, 0x20}, {3, 0xFF}, {4, 0}, {1000, 0}, {kMaxPosition, 0}};
   for (const auto& c : cases) {
     std::int32_t value = -7;
-    ASSERT_TRUE(ReadByteAt(c.position, value)) << c.position;
+    EXPECT_TRUE(ReadByteAt(c.position, value)) << c.position;
     EXPECT_EQ(value, c.expected) << c.position;
   }
   EXPECT_EQ(Contents(), (Bytes{0x10, 0x20, 0xFF}));
@@ -263,7 +263,7 @@ TEST_F(TargetFile, ReadWordAtReadsLittleEndianUnsigned) {
   } cases[] = {{1, 4660}, {3, 65535}, {2, 0xFF12}, {5, 0x7F}, {6, 0}};
   for (const auto& c : cases) {
     std::int32_t value = -7;
-    ASSERT_TRUE(ReadWordAt(c.position, value)) << c.position;
+    EXPECT_TRUE(ReadWordAt(c.position, value)) << c.position;
     EXPECT_EQ(value, c.expected) << c.position;
   }
 }
@@ -281,7 +281,7 @@ TEST_F(TargetFile, WriteWordAtWritesLowByteFirstAndLimitsTheValue) {
   for (const auto& c : cases) {
     SetContents({0xAA, 0xAA, 0xAA, 0xAA});
     std::int32_t value = c.value;
-    ASSERT_TRUE(WriteWordAt(2, value)) << c.value;
+    EXPECT_TRUE(WriteWordAt(2, value)) << c.value;
     EXPECT_EQ(value, c.leftInVariable) << c.value;
     EXPECT_EQ(Contents(), (Bytes{0xAA, c.bytes[0], c.bytes[1], 0xAA})) << c.value;
   }
@@ -297,7 +297,7 @@ TEST_F(TargetFile, WriteByteAtLimitsTheValueToZeroTo255) {
   for (const auto& c : cases) {
     SetContents({0xAA, 0xAA, 0xAA});
     std::int32_t value = c.value;
-    ASSERT_TRUE(WriteByteAt(2, value)) << c.value;
+    EXPECT_TRUE(WriteByteAt(2, value)) << c.value;
     EXPECT_EQ(value, c.leftInVariable) << c.value;
     EXPECT_EQ(Contents(), (Bytes{0xAA, c.byte, 0xAA})) << c.value;
   }
