@@ -99,7 +99,7 @@ void WriteTextTo(benchmark::State& st, const CorruptionLog& log, const std::stri
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (log.WriteText(out).end != CorruptionLog::WriteEnd::Written) st.SkipWithError("not written");
   }
-  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * Saved().text.size()));
+  st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(Saved().text.size()));
 }
 
 void FwriteTo(benchmark::State& st, const std::string& path) {
@@ -110,7 +110,7 @@ void FwriteTo(benchmark::State& st, const std::string& path) {
       st.SkipWithError("not written");
     if (file) std::fclose(file);
   }
-  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * text.size()));
+  st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 // Forty consecutive lines at a random place, as a repaint of the log panel reads them.

@@ -351,7 +351,8 @@ void LogView::syncBar() {
   syncingBar_ = true;
   vertical->setRange(0, barValueOf(lastFirstLine()));
   vertical->setSingleStep(1);
-  vertical->setPageStep(static_cast<int>(std::max<std::size_t>(1, fullRows() / step)));
+  const auto rows = static_cast<std::size_t>(fullRows());
+  vertical->setPageStep(static_cast<int>(std::max<std::size_t>(1, rows / step)));
   vertical->setValue(barValueOf(firstLine_));
   syncingBar_ = false;
 }

@@ -7,7 +7,8 @@ bash "$root/scripts/deps.sh"
 build="$root/build-windows"
 wine=/usr/lib/wine/wine64
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DQUARNEL_ENGINE_ONLY=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" >/dev/null
+  -DQUARNEL_ENGINE_ONLY=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" \
+  -DQUARNEL_WERROR="${QUARNEL_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 export WINEPREFIX="$build/wine" WINEDEBUG=-all
 "$wine" "$build/tests/engine/engine_tests.exe"

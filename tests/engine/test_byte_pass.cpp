@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // 1 + 2.5 = 3.5 rounds to 4, then 4 + 2.5 = 6.5 rounds to 6 (halves go to
                       // the even side).
                       WalkCase{"PowerTwoAndAHalf", "1", "6", "2.5", {1, 4, 6}, "Put Offset: &H6"}),
-    [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WalkCase>& row) { return std::string(row.param.name); });
 
 TEST_F(BytePass, TypedStartTextIsKeptForTheFirstPosition) {
   SetTarget(Bytes(16, 0));

@@ -197,7 +197,7 @@ TEST_F(CorruptionLogSpill, BlocksMadeAfterADeepCutMoveToTheFileAgain) {
   lines.Append(log_, 2'000'000 - 1000);
   ExpectMemoryWithinBudget();
   EXPECT_GT(log_.SpilledBytes(), spilled * 9 / 10);
-  for (const std::size_t i : {0, 999, 1000, 1'000'000, 1'999'999})
+  for (const std::size_t i : {0u, 999u, 1000u, 1'000'000u, 1'999'999u})
     EXPECT_EQ(log_.Line(i), lines[i]);
 }
 

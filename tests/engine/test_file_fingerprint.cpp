@@ -27,9 +27,9 @@ TEST(FileFingerprint, SeesEveryByteAndNotTheBlocks) {
   for (char& byte : bytes) byte = static_cast<char>(random());
   const Fingerprint whole = PrintInBlocks(bytes, bytes.size());
   EXPECT_EQ(whole.Length(), 1000u);
-  for (const std::size_t block : {1, 3, 7, 8, 13, 64, 999})
+  for (const std::size_t block : {1u, 3u, 7u, 8u, 13u, 64u, 999u})
     EXPECT_TRUE(PrintInBlocks(bytes, block) == whole) << "block " << block;
-  for (const std::size_t at : {0, 1, 7, 8, 500, 991, 992, 999}) {
+  for (const std::size_t at : {0u, 1u, 7u, 8u, 500u, 991u, 992u, 999u}) {
     for (const int bit : {0, 7}) {
       std::vector<char> changed = bytes;
       changed[at] = static_cast<char>(changed[at] ^ (1 << bit));

@@ -436,7 +436,7 @@ void TestTargetFile::restoreRefusesAWorkingCopyThatIsNotThisTargets() {
     // would be changed by now.
     installed.emplace();
     installed->faults.path = Std(copy);
-    installed->faults.readLimit = bytes.size() - 1;
+    installed->faults.readLimit = static_cast<std::uint64_t>(bytes.size() - 1);
   }
   const QString restored = Q(State().targetPath);
   const QByteArray corrupted = "corrupted";
@@ -600,10 +600,10 @@ void TestTargetFile::writeTextFileWritesTheLogAndOneMoreLineEnd() {
   QFETCH(int, lines);
   Quarnel32::CorruptionLog& log = State().log;
   log.BeginRun("&H1A", false);
-  for (int i = 0; i < lines; ++i) log.Append(0x1A + i, 0, 63 + i, i == 0);
+  for (int i = 0; i < lines; ++i) log.Append(static_cast<std::uint64_t>(0x1A + i), 0, 63 + i, i == 0);
   QByteArray expected;
   for (int i = 0; i < lines; ++i) {
-    const std::string line = log.Line(i);
+    const std::string line = log.Line(static_cast<std::size_t>(i));
     QVERIFY2(QByteArray::fromStdString(line).startsWith("Replaced offset &H"), line.c_str());
     expected += QByteArray::fromStdString(line) + "\r\n";
   }
