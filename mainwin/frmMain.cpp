@@ -15,10 +15,13 @@
 #include "help/help_windows.h"
 #include "mainwin/LogView.h"
 #include "mainwin/StatusLine.h"
+#include "mainwin/ReportsToUiThread.h"
+#include "targetfile/file_work_windows.h"
 #include "targetfile/frmLoad.h"
 #include "targetfile/frmSaveText.h"
-#include "targetfile/target_file.h"
 #include "ui/FrameBox.h"
+#include "ui/WorkProgress.h"
+#include "ui/busy_work.h"
 #include "ui/colours.h"
 #include "ui/fonts.h"
 #include "ui/program_icon.h"
@@ -119,7 +122,7 @@ Quarnel32::RunSettings frmMain::ReadRunSettings() const {
 std::string frmMain::getPreValue() { return Quarnel32::getPreValue(predefined_); }
 
 bool frmMain::LoadTargetFile(const std::string& path) {
-  const targetfile::LoadReport report = targetfile::LoadTarget(path);
+  const targetfile::LoadReport report = targetfile::LoadTargetShowingProgress(path);
   if (!report.loaded) {
     Quarnel32::ShowError(report.error);
     return false;
@@ -138,13 +141,25 @@ bool frmMain::LoadTargetFile(const std::string& path) {
 
 // Runs the Erode command over the settings the controls hold now, then shows the newest lines.
 void frmMain::cmdErodeClick() {
-  const Quarnel32::RunSettings settings = ReadRunSettings();
-  Quarnel32::Erode({settings, slope_, predefined_});
+  RunErode(ReadRunSettings());
   ShowLatestLog();
 }
 
+// The windows stay painted while the pass runs; the slope and predefined values windows are read
+// through the UI thread.
+void frmMain::RunErode(const Quarnel32::RunSettings& settings) {
+  const std::string& target = Quarnel32::State().targetPath;
+  ui::WorkProgress backup(QStringLiteral("Backup Copy"),
+                          targetfile::DescribeCopy(target, QStringLiteral("the Backup folder")),
+                          true);
+  Quarnel32::PassOptions options;
+  options.backupProgress = targetfile::CopyProgressTo(backup);
+  const ReportsToUiThread reports;
+  ui::RunBusy([&] { Quarnel32::Erode({settings, slope_, predefined_}, options); });
+}
+
 void frmMain::cmdRestoreClick() {
-  const targetfile::RestoreReport report = targetfile::RestoreTarget();
+  const targetfile::RestoreReport report = targetfile::RestoreTargetShowingProgress();
   if (report.restored) {
     Quarnel32::SetStatus("File Restored");
   } else {
@@ -154,7 +169,7 @@ void frmMain::cmdRestoreClick() {
 
 // Erodes only a target that was put back whole: a refused restore leaves everything as it was.
 void frmMain::cmdReErodeClick() {
-  const targetfile::RestoreReport report = targetfile::RestoreTarget();
+  const targetfile::RestoreReport report = targetfile::RestoreTargetShowingProgress();
   if (!report.restored) {
     Quarnel32::ShowError(report.error);
     return;

@@ -68,6 +68,8 @@ class frmMain final : public QMainWindow {
   void connectHandlers();
 
   void cmdErodeClick();
+  // The Erode command off the UI thread, its reports carried over to the windows.
+  void RunErode(const Quarnel32::RunSettings& settings);
   void cmdRestoreClick();
   void cmdReErodeClick();
   void cmdSaveLogClick();

@@ -941,6 +941,21 @@ class TestMainWindow : public QObject {
     QCOMPARE(ReadFile(path), Bytes({6, 7, 5, 6}));
   }
 
+  // The slope window may not exist when a pass starts: the pass's first step makes it, on the UI
+  // thread, and takes the start limit.
+  void slopeRunMakesTheSlopeWindow() {
+    Session s;
+    const QString path = s.load("game.bin", QByteArray(4, '\0'));
+    s.setRange("1", "4");
+    Find<QRadioButton>(s.window, "optSlope")->setChecked(true);  // not clicked: no window
+    QVERIFY(!s.window.slopeWindow().Exists());
+    Click(s.window, "cmdErode");
+    QVERIFY(s.window.slopeWindow().Exists());
+    QCOMPARE(s.window.slopeWindow().Instance().thread(), qApp->thread());
+    QVERIFY(s.window.slopeWindow().Instance().isHidden());
+    QCOMPARE(ReadFile(path), Bytes({0, 1, 2, 3}));
+  }
+
   void predefinedRunThroughTheWindow() {
     Session s;
     const QString path = s.load("game.bin", Bytes({0, 9, 0, 9}));

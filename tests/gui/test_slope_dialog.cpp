@@ -12,6 +12,7 @@
 #include "engine/quarnel32.h"
 #include "engine/slope.h"
 #include "tests/gui/gui_test_support.h"
+#include "ui/busy_work.h"
 
 using Quarnel32::State;
 
@@ -47,6 +48,7 @@ class TestSlopeDialog : public QObject {
   void hidingAndShowingKeepsTextsOptionAndState();
   void closeBoxOnlyHides();
   void peekDoesNotCreateButReadDoes();
+  void aStepThatCreatesTheWindowYieldsTheStartLimit_data();
   void aStepThatCreatesTheWindowYieldsTheStartLimit();
   void generatorFollowsTheWindowsLimitsAndVariant();
 
@@ -254,11 +256,24 @@ void TestSlopeDialog::peekDoesNotCreateButReadDoes() {
   QCOMPARE(owner.findChildren<frmSlopeSet*>().size(), 1);
 }
 
+void TestSlopeDialog::aStepThatCreatesTheWindowYieldsTheStartLimit_data() {
+  QTest::addColumn<bool>("onWorker");
+  QTest::newRow("on the UI thread") << false;
+  QTest::newRow("on a worker thread") << true;
+}
+
+// A pass on a worker thread gets the same step; the window is made on the UI thread.
 void TestSlopeDialog::aStepThatCreatesTheWindowYieldsTheStartLimit() {
+  QFETCH(bool, onWorker);
   SlopeWindow slope(nullptr);
   SetSlopeState(40, true);
-  Quarnel32::DoSlopeNumber(slope);
+  if (onWorker) {
+    ui::RunBusy([&slope] { Quarnel32::DoSlopeNumber(slope); });
+  } else {
+    Quarnel32::DoSlopeNumber(slope);
+  }
   QVERIFY(slope.Exists());
+  QCOMPARE(slope.Instance().thread(), qApp->thread());
   QCOMPARE(State().slope.value, 0);
   QCOMPARE(State().slope.direction, true);
 }
