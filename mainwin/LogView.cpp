@@ -23,6 +23,7 @@
 #include "engine/outlets.h"
 #include "ui/BusySignals.h"
 #include "ui/boxes.h"
+#include "ui/focus_marks.h"
 #include "ui/fonts.h"
 
 namespace {
@@ -57,6 +58,7 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
   ui::WhiteOnBlack(this);
   setFont(ui::Arial(6.75));
   measureFont();
+  ui::MarkFocusOnFrame(this);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LogView::followBar);
   connect(&BusySignals::Instance(), &BusySignals::began, this, &LogView::hold);
   connect(&BusySignals::Instance(), &BusySignals::ended, this, &LogView::release);

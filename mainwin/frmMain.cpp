@@ -24,6 +24,7 @@
 #include "ui/busy_work.h"
 #include "ui/colours.h"
 #include "ui/fonts.h"
+#include "ui/option_groups.h"
 #include "ui/program_icon.h"
 #include "ui/twips.h"
 #include "ui/window_flags.h"
@@ -207,6 +208,10 @@ void frmMain::FitStatusLine() { lblStatus->resize(client_->width(), lblStatus->h
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == client_ && event->type() == QEvent::Resize) FitStatusLine();
   return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmMain::focusNextPrevChild(bool next) {
+  return ui::StepToNextTabStop(this, [this, next] { return QMainWindow::focusNextPrevChild(next); });
 }
 
 void frmMain::optLongClick() {

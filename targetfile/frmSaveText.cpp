@@ -13,6 +13,7 @@
 #include "targetfile/file_work_windows.h"
 #include "ui/boxes.h"
 #include "ui/file_dialog_frame.h"
+#include "ui/focus_marks.h"
 #include "ui/fonts.h"
 #include "ui/twips.h"
 
@@ -49,6 +50,7 @@ void frmSaveText::createControls() {
 
   cmdSave = Button(this, "cmdSave", "Save");
   cmdSave->setDefault(true);
+  ui::MarkFocusInside(cmdSave);
   ui::PlaceTwips(cmdSave, 2400, 4680, 2175, 495);
   cmdCancel = Button(this, "cmdCancel", "Cancel");
   ui::PlaceTwips(cmdCancel, 120, 4680, 2175, 495);
