@@ -413,8 +413,7 @@ void LogView::updateScrollBars() {
 
   // No line is wider than its length in the widest characters; measuring every line would
   // defeat drawing only the lines in view.
-  const auto longest =
-      static_cast<std::int64_t>(std::min<std::size_t>(maxLineLength(), INT_MAX));
+  const auto longest = static_cast<std::int64_t>(std::min<std::size_t>(maxLineLength(), INT_MAX));
   const std::int64_t contentWidth = longest == 0 ? 0 : 2 * kMargin + longest * charWidth_;
   QScrollBar* horizontal = horizontalScrollBar();
   horizontal->setRange(0, ClampToInt(contentWidth - viewport()->width()));

@@ -20,7 +20,8 @@ void UiThreadStatusSink::ShowPutOffset(const Quarnel32::PutOffset& offset, bool 
   if (offset.typedText != nullptr) typedText_ = *offset.typedText;
   if (pending_) return;
   pending_ = true;
-  QMetaObject::invokeMethod(&context_, [this] { ShowLatest(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &context_, [this] { ShowLatest(); }, Qt::QueuedConnection);
 }
 
 void UiThreadStatusSink::ShowLatest() {

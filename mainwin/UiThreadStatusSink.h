@@ -5,6 +5,7 @@
 // frame, without waiting.
 
 #include <QObject>
+
 #include <chrono>
 #include <cstdint>
 #include <mutex>

@@ -14,8 +14,8 @@
 #include "engine/quarnel32.h"
 #include "help/help_windows.h"
 #include "mainwin/LogView.h"
-#include "mainwin/StatusLine.h"
 #include "mainwin/ReportsToUiThread.h"
+#include "mainwin/StatusLine.h"
 #include "targetfile/file_work_windows.h"
 #include "targetfile/frmLoad.h"
 #include "targetfile/frmSaveText.h"
@@ -211,7 +211,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool frmMain::focusNextPrevChild(bool next) {
-  return ui::StepToNextTabStop(this, [this, next] { return QMainWindow::focusNextPrevChild(next); });
+  return ui::StepToNextTabStop(this,
+                               [this, next] { return QMainWindow::focusNextPrevChild(next); });
 }
 
 void frmMain::optLongClick() {

@@ -3,6 +3,7 @@
 // windows stay painted, with a progress window when a copy or the saving takes long.
 
 #include <QString>
+
 #include <string>
 
 #include "engine/corruption_log.h"

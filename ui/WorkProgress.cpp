@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QProgressDialog>
+
 #include <climits>
 #include <utility>
 

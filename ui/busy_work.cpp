@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
+
 #include <atomic>
 #include <exception>
 #include <thread>

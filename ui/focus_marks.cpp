@@ -60,9 +60,8 @@ class FocusMark final : public QObject {
 void MarkFocusOnFrame(QAbstractScrollArea* box) { new FocusMark(box, PaintFrameMark); }
 
 void MarkFocusInside(QPushButton* button) {
-  new FocusMark(button, [](QWidget* control) {
-    PaintInsideMark(static_cast<QPushButton*>(control));
-  });
+  new FocusMark(button,
+                [](QWidget* control) { PaintInsideMark(static_cast<QPushButton*>(control)); });
 }
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "ui/option_groups.h"
 
 #include <QRadioButton>
+
 #include <utility>
 #include <vector>
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+
 #include <type_traits>
 
 namespace ui {
@@ -20,10 +21,12 @@ auto OnUiThread(Call&& call) -> std::invoke_result_t<Call&> {
   if (OnTheUiThread()) return call();
   QCoreApplication* app = QCoreApplication::instance();
   if constexpr (std::is_void_v<Result>) {
-    QMetaObject::invokeMethod(app, [&call] { call(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&call] { call(); }, Qt::BlockingQueuedConnection);
   } else {
     Result result{};
-    QMetaObject::invokeMethod(app, [&] { result = call(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&] { result = call(); }, Qt::BlockingQueuedConnection);
     return result;
   }
 }

@@ -10,12 +10,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <stdexcept>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "tests/gui/gui_test_support.h"
 #include "ui/BusySignals.h"
@@ -186,8 +187,7 @@ class TestBusyWork : public QObject {
           closedByOk = !box->isVisible();
         });
         const ui::UsualCursor cursor;
-        QMessageBox box(QMessageBox::Information, "Title", "Text", QMessageBox::Ok,
-                        &window.widget);
+        QMessageBox box(QMessageBox::Information, "Title", "Text", QMessageBox::Ok, &window.widget);
         box.exec();
       });
     });
@@ -248,7 +248,8 @@ class TestBusyWork : public QObject {
       if (hasCancel) QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
     });
     ui::WorkProgress progress(
-        "Copying", [](std::uint64_t done, std::uint64_t total) {
+        "Copying",
+        [](std::uint64_t done, std::uint64_t total) {
           return QStringLiteral("%1 of %2").arg(done).arg(total);
         },
         cancellable);

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -328,9 +329,9 @@ class TestLongWork : public QObject {
 
     QVERIFY(poller.found);
     QVERIFY(hasCancel);
-    QVERIFY2(label.startsWith("Saving the log to big.txt:\n") &&
-                 label.endsWith(" of 1073741824 lines"),
-             qPrintable(label));
+    QVERIFY2(
+        label.startsWith("Saving the log to big.txt:\n") && label.endsWith(" of 1073741824 lines"),
+        qPrintable(label));
     QCOMPARE(ReadFile(saved), QByteArray("earlier"));
     QCOMPARE(OtherFiles(logs.path(), {"big.txt"}), QStringList());
     QVERIFY(dialog.isVisible());

@@ -144,6 +144,31 @@ class PaintCounter final : public QObject {
   int count = 0;
 };
 
+// Hands every message box that opens to see, then presses its OK, once its own loop runs.
+class BoxCloser final : public QObject {
+ public:
+  explicit BoxCloser(std::function<void(QMessageBox*)> see) : see_(std::move(see)) {
+    qApp->installEventFilter(this);
+  }
+  ~BoxCloser() override { qApp->removeEventFilter(this); }
+  int closed = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (box == nullptr || event->type() != QEvent::Show) return false;
+    QTimer::singleShot(0, box, [this, box] {
+      see_(box);
+      box->button(QMessageBox::Ok)->click();
+      ++closed;
+    });
+    return false;
+  }
+
+ private:
+  std::function<void(QMessageBox*)> see_;
+};
+
 // A fresh process with the main window and a target folder; messages are recorded.
 struct Session {
   FreshProcess process;
@@ -625,6 +650,32 @@ class TestMainWindow : public QObject {
     QCOMPARE(s.messages.messages[0].text, std::string("Corruption Process Completed!"));
   }
 
+  // With the program's own sink the completion message is a real modal box on the UI thread; the
+  // pass waits for it to be closed before it writes "Finished Corruption!".
+  void completionBoxIsARealModalBoxThePassWaitsFor() {
+    Session s;
+    MessageBoxSink boxes;
+    Quarnel32::SetMessageSink(&boxes);
+    s.load("game.bin", QByteArray(8, '\0'));
+    s.setRange("1", "3");
+    QString text, statusWhileOpen;
+    bool modal = false, onUiThread = false;
+    BoxCloser closer([&](QMessageBox* box) {
+      text = box->text();
+      modal = box->isModal() && QApplication::activeModalWidget() == box;
+      onUiThread = box->thread() == qApp->thread();
+      statusWhileOpen = StatusText(s.window);
+    });
+    Click(s.window, "cmdErode");
+    Quarnel32::SetMessageSink(&s.messages);
+    QCOMPARE(closer.closed, 1);
+    QCOMPARE(text, QString("Corruption Process Completed!"));
+    QVERIFY(modal);
+    QVERIFY(onUiThread);
+    QCOMPARE(statusWhileOpen, QString("Put Offset: &H3"));
+    QCOMPARE(StatusText(s.window), QString("Finished Corruption!"));
+  }
+
   // The settings are read from the controls at the moment of the run.
   void runReadsTheControls() {
     Session s;
@@ -1017,22 +1068,23 @@ class TestMainWindow : public QObject {
     QTest::addColumn<QStringList>("stops");
     QTest::newRow("initial options")
         << QStringList{}
-        << QStringList{"cmdErode",    "chkBackup",  "txtStart",        "txtEnd",     "txtSpecific",
-                       "optAllBytes", "txtRangeFrom", "txtRangeTo",    "optSpecificByte", "Text2",
-                       "txtRVal",     "txtPower",   "optByte",         "optSetPower", "cmdReErode",
-                       "cmdRestore",  "chkLog",     "cmdSaveLog",      "txtLog"};
+        << QStringList{"cmdErode",        "chkBackup",   "txtStart",     "txtEnd",
+                       "txtSpecific",     "optAllBytes", "txtRangeFrom", "txtRangeTo",
+                       "optSpecificByte", "Text2",       "txtRVal",      "txtPower",
+                       "optByte",         "optSetPower", "cmdReErode",   "cmdRestore",
+                       "chkLog",          "cmdSaveLog",  "txtLog"};
     QTest::newRow("other options")
         << QStringList{"optRange", "optSlope", "optRanPower", "optLong"}
-        << QStringList{"cmdErode",   "chkBackup",  "txtStart",   "txtEnd",     "txtSpecific",
-                       "optRange",   "txtRangeFrom", "txtRangeTo", "Text2",    "txtRVal",
-                       "txtPower",   "optLong",    "optRanPower", "cmdReErode", "cmdRestore",
-                       "optSlope",   "chkLog",     "cmdSaveLog", "txtLog"};
+        << QStringList{"cmdErode", "chkBackup",    "txtStart",    "txtEnd",     "txtSpecific",
+                       "optRange", "txtRangeFrom", "txtRangeTo",  "Text2",      "txtRVal",
+                       "txtPower", "optLong",      "optRanPower", "cmdReErode", "cmdRestore",
+                       "optSlope", "chkLog",       "cmdSaveLog",  "txtLog"};
     QTest::newRow("Specific Byte under Search for, Random Byte")
         << QStringList{"optSrchSpcfc", "optRandom"}
-        << QStringList{"cmdErode",   "chkBackup", "txtStart",  "txtEnd",     "txtSpecific",
-                       "optSrchSpcfc", "txtRangeFrom", "txtRangeTo", "optRandom", "Text2",
-                       "txtRVal",    "txtPower",  "optByte",   "optSetPower", "cmdReErode",
-                       "cmdRestore", "chkLog",    "cmdSaveLog", "txtLog"};
+        << QStringList{"cmdErode",     "chkBackup",    "txtStart",   "txtEnd",      "txtSpecific",
+                       "optSrchSpcfc", "txtRangeFrom", "txtRangeTo", "optRandom",   "Text2",
+                       "txtRVal",      "txtPower",     "optByte",    "optSetPower", "cmdReErode",
+                       "cmdRestore",   "chkLog",       "cmdSaveLog", "txtLog"};
   }
 
   void tabStopsAtTheSelectedOptionOfEachGroup() {
