@@ -18,6 +18,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class StatusLine;
@@ -80,6 +81,10 @@ class frmMain final : public QMainWindow {
   void mnuFile_ExitClick();
   void mnuHelp_HelpClick();
   void mnuHelp_AboutClick();
+  // The Patch menu (frmMain_menus_patch.cpp), inserted before the menu given.
+  void createPatchMenu(QMenu* before);
+  void mnuPatch_ExportClick();
+  void mnuPatch_ApplyClick();
   // The click handler of the six replacement-mode options.
   void SwitchValueDialogs(const QRadioButton* clicked);
 
@@ -147,6 +152,8 @@ class frmMain final : public QMainWindow {
   QAction* mnuFile_Exit = nullptr;
   QAction* mnuHelp_Help = nullptr;
   QAction* mnuHelp_About = nullptr;
+  QAction* mnuPatch_Export = nullptr;
+  QAction* mnuPatch_Apply = nullptr;
 
   SlopeWindow slope_;
   PredefinedWindow predefined_;
