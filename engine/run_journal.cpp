@@ -95,14 +95,17 @@ IoStatus RunJournal::AddPiece(std::uint64_t offset, const std::uint8_t* before, 
   if (!pieces_.empty()) {
     Piece& last = pieces_.back();
     const std::uint64_t lastEnd = last.offset + last.size;
-    // Bytes the piece before already holds keep the earlier values kept there.
-    if (offset < lastEnd) {
+    // Windows come in the walk's order, up or down, so a range can only meet the piece before it.
+    // Bytes that piece holds already keep the earlier values kept there.
+    if (offset >= last.offset && offset < lastEnd) {
       const std::uint64_t skip = std::min<std::uint64_t>(lastEnd - offset, size);
       offset += skip;
       before += skip;
       size -= static_cast<std::size_t>(skip);
-      if (size == 0) return {};
+    } else if (offset < last.offset && offset + size > last.offset) {
+      size = static_cast<std::size_t>(last.offset - offset);
     }
+    if (size == 0) return {};
     if (offset == lastEnd) {
       if (IoStatus stored = before_.Append(before, size); !stored) return stored;
       last.size += size;
@@ -117,8 +120,21 @@ IoStatus RunJournal::AddPiece(std::uint64_t offset, const std::uint8_t* before, 
   return {};
 }
 
+void RunJournal::MarkIncomplete() {
+  complete_ = false;
+  pieces_.clear();
+  before_.Clear();
+  after_.Clear();
+}
+
+void RunJournal::SetBudget(std::size_t bytes) {
+  before_.SetBudget(bytes);
+  after_.SetBudget(bytes);
+}
+
 IoStatus RunJournal::Record(std::uint64_t offset, const std::uint8_t* before,
                             const std::uint8_t* after, std::size_t size) {
+  if (!complete_) return {};
   std::size_t i = 0;
   while (i < size) {
     while (i < size && before[i] == after[i]) ++i;
@@ -138,6 +154,7 @@ IoStatus RunJournal::Record(std::uint64_t offset, const std::uint8_t* before,
 IoStatus RunJournal::Finish(File& target, std::uint64_t lengthBefore) {
   lengthBefore_ = lengthBefore;
   if (IoStatus status = target.Size(lengthAfter_); !status) return status;
+  if (!complete_) return {};
   std::vector<std::uint8_t> block;
   for (Piece& piece : pieces_) {
     if (IoStatus status = HashTarget(target, piece.offset, piece.size, piece.afterHash); !status)

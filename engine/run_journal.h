@@ -22,14 +22,20 @@ class RunJournal {
   // window and begins the next), and its earlier bytes there are the ones already kept.
   IoStatus Record(std::uint64_t offset, const std::uint8_t* before, const std::uint8_t* after,
                   std::size_t size);
-  // Some bytes were written without their earlier values known: the run cannot be undone.
-  void MarkIncomplete() { complete_ = false; }
+  // Some bytes were written without their earlier values known (or kept): the run cannot be
+  // undone, and what was kept goes.
+  void MarkIncomplete();
+  // How much memory the kept bytes may take before they go to a file.
+  void SetBudget(std::size_t bytes);
 
   // After the pass: the file's lengths before and after, and the hash of every range as the
   // target now holds it.
   IoStatus Finish(File& target, std::uint64_t lengthBefore);
 
-  [[nodiscard]] bool Empty() const { return pieces_.empty() && lengthBefore_ == lengthAfter_; }
+  // Nothing changed: no range, no change of length, and nothing unknown.
+  [[nodiscard]] bool Empty() const {
+    return complete_ && pieces_.empty() && lengthBefore_ == lengthAfter_;
+  }
   [[nodiscard]] bool Complete() const { return complete_; }
   [[nodiscard]] std::uint64_t ChangedBytes() const { return changed_; }
   // Memory and file the journal takes, for what it costs a changed byte.
