@@ -17,9 +17,13 @@ int main(int argc, char* argv[]) {
 
   Quarnel32::State().programFolder =
       targetfile::ResolveProgramFolder(QCoreApplication::applicationDirPath().toStdString());
-  // A long log keeps its older lines in a file in the per-user cache folder, gone with the program.
+  // A long log and the journals of runs keep what does not fit in memory in unnamed files in the
+  // per-user cache folder, gone with the program.
   const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-  if (!cache.isEmpty()) Quarnel32::State().log.SetSpillFolder(cache.toStdString());
+  if (!cache.isEmpty()) {
+    Quarnel32::State().cacheFolder = cache.toStdString();
+    Quarnel32::State().log.SetSpillFolder(cache.toStdString());
+  }
 
   MessageBoxSink messages;
   Quarnel32::SetMessageSink(&messages);

@@ -181,6 +181,8 @@ RestoreReport RestoreTarget(const CopyProgress& progress) {
     return report;
   }
   report.restored = true;
+  // The file is as loaded again: there is no run left to undo.
+  Quarnel32::State().history.Clear();
   return report;
 }
 
