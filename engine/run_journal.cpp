@@ -1,6 +1,7 @@
 #include "engine/run_journal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "engine/conversions.h"
@@ -91,31 +92,48 @@ HistoryResult Refused(std::string text) {
 
 }  // namespace
 
-IoStatus RunJournal::AddPiece(std::uint64_t offset, const std::uint8_t* before, std::size_t size) {
+void RunJournal::SealLast() {
+  if (pieces_.empty()) return;
+  pieces_.back().beforeHash = lastBefore_.Hash();
+  pieces_.back().afterHash = lastAfter_.Hash();
+  lastBefore_ = Fingerprint();
+  lastAfter_ = Fingerprint();
+}
+
+IoStatus RunJournal::AddPiece(std::uint64_t offset, const std::uint8_t* before,
+                              const std::uint8_t* after, std::size_t size) {
   if (!pieces_.empty()) {
     Piece& last = pieces_.back();
     const std::uint64_t lastEnd = last.offset + last.size;
     // Windows come in the walk's order, up or down, so a range can only meet the piece before it.
-    // Bytes that piece holds already keep the earlier values kept there.
+    // Bytes that piece holds keep the earlier values kept there; the run's bytes there changed.
     if (offset >= last.offset && offset < lastEnd) {
       const std::uint64_t skip = std::min<std::uint64_t>(lastEnd - offset, size);
       offset += skip;
       before += skip;
+      after += skip;
       size -= static_cast<std::size_t>(skip);
+      last.stale = true;
     } else if (offset < last.offset && offset + size > last.offset) {
       size = static_cast<std::size_t>(last.offset - offset);
+      last.stale = true;
     }
     if (size == 0) return {};
     if (offset == lastEnd) {
       if (IoStatus stored = before_.Append(before, size); !stored) return stored;
+      lastBefore_.Add(reinterpret_cast<const char*>(before), size);
+      lastAfter_.Add(reinterpret_cast<const char*>(after), size);
       last.size += size;
       changed_ += size;
       return {};
     }
   }
+  SealLast();
   const std::uint64_t stored = before_.Size();
   if (IoStatus status = before_.Append(before, size); !status) return status;
-  pieces_.push_back(Piece{offset, size, stored, 0, 0});
+  lastBefore_.Add(reinterpret_cast<const char*>(before), size);
+  lastAfter_.Add(reinterpret_cast<const char*>(after), size);
+  pieces_.push_back(Piece{offset, size, stored, 0, 0, false});
   changed_ += size;
   return {};
 }
@@ -132,20 +150,51 @@ void RunJournal::SetBudget(std::size_t bytes) {
   after_.SetBudget(bytes);
 }
 
+namespace {
+
+std::uint64_t Word(const std::uint8_t* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Where the next byte that differs lies, from i on (size when none does), eight bytes at a time.
+std::size_t NextDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t i,
+                           std::size_t size) {
+  while (i + 8 <= size && Word(a + i) == Word(b + i)) i += 8;
+  while (i < size && a[i] == b[i]) ++i;
+  return i;
+}
+
+// One past the last differing byte of the stretch that starts at first: it ends where kGap equal
+// bytes in a row follow.
+std::size_t StretchEnd(const std::uint8_t* a, const std::uint8_t* b, std::size_t first,
+                       std::size_t size) {
+  std::size_t end = first + 1;
+  std::size_t j = end;
+  while (j < size && j - end < kGap) {
+    if (j + 8 <= size) {
+      const std::uint64_t differ = Word(a + j) ^ Word(b + j);
+      // The highest differing byte of the word (little-endian: the top set bit's byte).
+      if (differ != 0) end = j + 8 - static_cast<std::size_t>(__builtin_clzll(differ) >> 3);
+      j += 8;
+    } else {
+      if (a[j] != b[j]) end = j + 1;
+      ++j;
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
 IoStatus RunJournal::Record(std::uint64_t offset, const std::uint8_t* before,
                             const std::uint8_t* after, std::size_t size) {
   if (!complete_) return {};
-  std::size_t i = 0;
-  while (i < size) {
-    while (i < size && before[i] == after[i]) ++i;
-    if (i == size) break;
-    const std::size_t first = i;
-    std::size_t end = i + 1;  // one past the last changed byte of this stretch
-    for (std::size_t j = end; j < size && j - end < kGap; ++j) {
-      if (before[j] != after[j]) end = j + 1;
-    }
-    if (IoStatus added = AddPiece(offset + first, before + first, end - first); !added)
-      return added;
+  for (std::size_t i = NextDifference(before, after, 0, size); i < size;
+       i = NextDifference(before, after, i, size)) {
+    const std::size_t end = StretchEnd(before, after, i, size);
+    if (IoStatus added = AddPiece(offset + i, before + i, after + i, end - i); !added) return added;
     i = end;
   }
   return {};
@@ -155,20 +204,12 @@ IoStatus RunJournal::Finish(File& target, std::uint64_t lengthBefore) {
   lengthBefore_ = lengthBefore;
   if (IoStatus status = target.Size(lengthAfter_); !status) return status;
   if (!complete_) return {};
-  std::vector<std::uint8_t> block;
+  SealLast();
+  // A piece a later range changed is hashed as the target holds it now.
   for (Piece& piece : pieces_) {
+    if (!piece.stale) continue;
     if (IoStatus status = HashTarget(target, piece.offset, piece.size, piece.afterHash); !status)
       return status;
-    Fingerprint print;
-    for (std::uint64_t done = 0; done < piece.size;) {
-      const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size - done, kBlock));
-      block.resize(take);
-      if (IoStatus status = before_.Read(piece.stored + done, block.data(), take); !status)
-        return status;
-      print.Add(reinterpret_cast<const char*>(block.data()), take);
-      done += take;
-    }
-    piece.beforeHash = print.Hash();
   }
   return {};
 }

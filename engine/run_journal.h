@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/byte_store.h"
+#include "engine/file_fingerprint.h"
 #include "engine/file_io.h"
 
 namespace Quarnel32 {
@@ -50,10 +51,15 @@ class RunJournal {
     std::uint64_t stored = 0;      // where its earlier bytes start in before_ (and after_)
     std::uint64_t afterHash = 0;   // of the run's bytes
     std::uint64_t beforeHash = 0;  // of the earlier bytes
+    bool stale = false;            // a later range changed some of its bytes: hashed again at the end
   };
-  IoStatus AddPiece(std::uint64_t offset, const std::uint8_t* before, std::size_t size);
+  IoStatus AddPiece(std::uint64_t offset, const std::uint8_t* before, const std::uint8_t* after,
+                    std::size_t size);
+  // Ends the last piece: its hashes from what was added to it.
+  void SealLast();
 
   std::vector<Piece> pieces_;
+  Fingerprint lastBefore_, lastAfter_;  // of the last piece, while it may still grow
   ByteStore before_;
   ByteStore after_;  // filled when the run is undone, for Redo
   bool afterKept_ = false;
