@@ -4,8 +4,42 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 namespace Quarnel32 {
+namespace {
+
+// Chunks given back by stores that went, for the next store: memory the system has handed out
+// once costs no page faults the second time. Shared by every store, on any thread.
+class ChunkPool {
+ public:
+  static ChunkPool& Instance() {
+    static ChunkPool pool;
+    return pool;
+  }
+  std::unique_ptr<std::uint8_t[]> Take() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        auto chunk = std::move(free_.back());
+        free_.pop_back();
+        return chunk;
+      }
+    }
+    return std::make_unique_for_overwrite<std::uint8_t[]>(ByteStore::kChunkBytes);
+  }
+  void Give(std::unique_ptr<std::uint8_t[]> chunk) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.size() < kKept) free_.push_back(std::move(chunk));
+  }
+
+ private:
+  static constexpr std::size_t kKept = 32;  // 128 MiB at most
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> free_;
+};
+
+}  // namespace
 
 IoStatus ByteStore::SpillOldest() {
   if (!file_.IsOpen()) {
@@ -21,6 +55,7 @@ IoStatus ByteStore::SpillOldest() {
       !status)
     return status;
   fileBytes_ += kChunkBytes;
+  ChunkPool::Instance().Give(std::move(chunks_.front()));
   chunks_.erase(chunks_.begin());
   ++spilled_;
   return {};
@@ -34,7 +69,7 @@ IoStatus ByteStore::Append(const std::uint8_t* data, std::size_t size) {
       while (!chunks_.empty() && (chunks_.size() + 1) * kChunkBytes > budget_) {
         if (IoStatus spilled = SpillOldest(); !spilled) return spilled;
       }
-      chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes));
+      chunks_.push_back(ChunkPool::Instance().Take());
     }
     const std::size_t take = std::min(size, kChunkBytes - used);
     std::memcpy(chunks_.back().get() + used, data, take);
@@ -65,6 +100,7 @@ IoStatus ByteStore::Read(std::uint64_t offset, std::uint8_t* data, std::size_t s
 }
 
 void ByteStore::Clear() {
+  for (auto& chunk : chunks_) ChunkPool::Instance().Give(std::move(chunk));
   chunks_.clear();
   file_ = File();
   spilled_ = 0;

@@ -19,6 +19,26 @@ class ByteStore {
 
   // Where the file goes once the memory is spent (the system's temporary folder when empty), and
   // how much memory the store may take.
+  ByteStore() = default;
+  ~ByteStore() { Clear(); }
+  ByteStore(ByteStore&&) noexcept = default;
+  ByteStore& operator=(ByteStore&& other) noexcept {
+    if (this != &other) {
+      Clear();
+      folder_ = std::move(other.folder_);
+      budget_ = other.budget_;
+      file_ = std::move(other.file_);
+      spilled_ = other.spilled_;
+      fileBytes_ = other.fileBytes_;
+      chunks_ = std::move(other.chunks_);
+      size_ = other.size_;
+      other.spilled_ = 0;
+      other.fileBytes_ = 0;
+      other.size_ = 0;
+    }
+    return *this;
+  }
+
   void SetFolder(std::string folder) { folder_ = std::move(folder); }
   void SetBudget(std::size_t bytes) { budget_ = bytes; }
 

@@ -94,9 +94,7 @@ HistoryResult Refused(std::string text) {
 
 void RunJournal::SealLast() {
   if (pieces_.empty()) return;
-  pieces_.back().beforeHash = lastBefore_.Hash();
   pieces_.back().afterHash = lastAfter_.Hash();
-  lastBefore_ = Fingerprint();
   lastAfter_ = Fingerprint();
 }
 
@@ -121,7 +119,6 @@ IoStatus RunJournal::AddPiece(std::uint64_t offset, const std::uint8_t* before,
     if (size == 0) return {};
     if (offset == lastEnd) {
       if (IoStatus stored = before_.Append(before, size); !stored) return stored;
-      lastBefore_.Add(reinterpret_cast<const char*>(before), size);
       lastAfter_.Add(reinterpret_cast<const char*>(after), size);
       last.size += size;
       changed_ += size;
@@ -131,7 +128,6 @@ IoStatus RunJournal::AddPiece(std::uint64_t offset, const std::uint8_t* before,
   SealLast();
   const std::uint64_t stored = before_.Size();
   if (IoStatus status = before_.Append(before, size); !status) return status;
-  lastBefore_.Add(reinterpret_cast<const char*>(before), size);
   lastAfter_.Add(reinterpret_cast<const char*>(after), size);
   pieces_.push_back(Piece{offset, size, stored, 0, 0, false});
   changed_ += size;
@@ -214,6 +210,25 @@ IoStatus RunJournal::Finish(File& target, std::uint64_t lengthBefore) {
   return {};
 }
 
+IoStatus RunJournal::HashEarlierBytes() {
+  if (beforeHashed_) return {};
+  std::vector<std::uint8_t> block;
+  for (Piece& piece : pieces_) {
+    Fingerprint print;
+    for (std::uint64_t done = 0; done < piece.size;) {
+      const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size - done, kBlock));
+      block.resize(take);
+      if (IoStatus status = before_.Read(piece.stored + done, block.data(), take); !status)
+        return status;
+      print.Add(reinterpret_cast<const char*>(block.data()), take);
+      done += take;
+    }
+    piece.beforeHash = print.Hash();
+  }
+  beforeHashed_ = true;
+  return {};
+}
+
 std::uint64_t RunJournal::JournalBytes() const {
   return before_.MemoryBytes() + before_.FileBytes() + after_.MemoryBytes() + after_.FileBytes() +
          pieces_.capacity() * sizeof(Piece);
@@ -240,6 +255,8 @@ HistoryResult RunHistory::Undo(const std::string& path) {
   if (!run.complete_)
     return Refused("The last run wrote bytes whose earlier values it could not read, so it "
                    "cannot be undone.");
+  if (IoStatus hashed = run.HashEarlierBytes(); !hashed)
+    return Refused("Could not read back the bytes the last run replaced: " + hashed.Reason() + ".");
   File target;
   if (IoStatus opened = target.Open(path, File::Mode::ReadWrite); !opened)
     return Refused("Could not open the target file " + path + ": " + opened.Reason() + ".");

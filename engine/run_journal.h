@@ -55,14 +55,17 @@ class RunJournal {
   };
   IoStatus AddPiece(std::uint64_t offset, const std::uint8_t* before, const std::uint8_t* after,
                     std::size_t size);
-  // Ends the last piece: its hashes from what was added to it.
+  // Ends the last piece: its hash from what was added to it.
   void SealLast();
+  // The hashes of the earlier bytes, made when first needed (by Undo) rather than during the pass.
+  IoStatus HashEarlierBytes();
 
   std::vector<Piece> pieces_;
-  Fingerprint lastBefore_, lastAfter_;  // of the last piece, while it may still grow
+  Fingerprint lastAfter_;  // of the last piece's bytes, while it may still grow
   ByteStore before_;
   ByteStore after_;  // filled when the run is undone, for Redo
   bool afterKept_ = false;
+  bool beforeHashed_ = false;
   std::uint64_t lengthBefore_ = 0;
   std::uint64_t lengthAfter_ = 0;
   std::uint64_t changed_ = 0;
