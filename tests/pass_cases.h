@@ -35,14 +35,25 @@ std::string HexText(Choices& g, int value) {
   return text;
 }
 
-// Empty now and then, mostly up to 40 bytes; few values (0 and 255, or 0 to 3) or any.
+// Empty now and then, mostly up to 40 bytes.
 template <typename Choices>
-std::vector<std::uint8_t> RandomFile(Choices& g) {
-  const int size = g.Chance(10) ? 0 : g.Int(1, g.Chance(20) ? 300 : 40);
+int RandomFileSize(Choices& g) {
+  return g.Chance(10) ? 0 : g.Int(1, g.Chance(20) ? 300 : 40);
+}
+
+// Few values (0 and 255, or 0 to 3) or any.
+template <typename Choices>
+std::vector<std::uint8_t> RandomFileBytes(Choices& g, int size) {
   std::vector<std::uint8_t> file(static_cast<std::size_t>(size));
   const int spread = Pick<int>(g, {2, 4, 256});
   for (auto& b : file) b = static_cast<std::uint8_t>(g.Int(0, spread - 1) * (spread == 2 ? 255 : 1));
   return file;
+}
+
+template <typename Choices>
+std::vector<std::uint8_t> RandomFile(Choices& g) {
+  const int size = RandomFileSize(g);
+  return RandomFileBytes(g, size);
 }
 
 // Settings for a pass over a file of `size` bytes, offsets around its end included.

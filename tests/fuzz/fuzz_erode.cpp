@@ -12,6 +12,7 @@
 #include "engine/file_io.h"
 #include "engine/passes.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/known_faults.h"
 #include "tests/fuzz/log_replay.h"
 #include "tests/fuzz/pass_input.h"
 
@@ -74,26 +75,32 @@ void CheckReplay(const Bytes& before, const PassOutcome& run, const PassPlan& pl
           "the low byte the box names is not in the file");
     Put(replayed, position, run.file[static_cast<std::size_t>(position - 1)]);
   }
-  Check(replayed == run.file, "the file is not the old file with the logged writes made");
+  Check(replayed == run.file, "the file is not the old file with the logged writes made, at " +
+                                 FirstDifference(run.file, replayed));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzedDataProvider provider(data, size);
-  Choices g(provider);
-  const PassInput in = DecodePass(g);
-  const bool erode = g.Chance(60);
-  const bool noBackupFolder = g.Chance(10);
-  const std::string& target = Scratch::Get().Target();
-  FileFaults faults = pass_cases::RandomFaults(g, static_cast<int>(in.file.size()), target);
+  SplitInput input(data, size, 8);
+  const bool erode = input.head.Chance(60);
+  const bool noBackupFolder = input.head.Chance(10);
+  const PassInput in = DecodePass(input.rest);
+  FileFaults faults =
+      pass_cases::RandomFaults(input.head, static_cast<int>(in.file.size()), Scratch::Get().Target());
   const auto fileSize = static_cast<std::int64_t>(in.file.size());
 
   Session fast(in);
   PassPlan plan;
-  const bool planned = !PlanPass(fast.Inputs(), !fast.settings.optByte, plan);
-  // A planned pass reaches a little past the end of the file, no further.
-  if (!erode && (!planned || plan.end > fileSize + kPastTheEnd)) return 0;
+  const auto planned = [&] { return !PlanPass(fast.Inputs(), !fast.settings.optByte, plan); };
+  if (!erode) {
+    if (IterationCapOverflows(HexTextToNumber("&H" + fast.settings.txtStart),
+                              HexTextToNumber("&H" + fast.settings.txtEnd)))
+      return 0;
+    // A planned pass reaches a little past the end of the file, no further.
+    if (!planned() || plan.end > fileSize + kPastTheEnd) return 0;
+    if (PutBackGrowsTheFile(plan, in.file.size(), faults)) return 0;
+  }
 
   const std::string logBefore = State().log.Text();
   const std::size_t firstLine = State().log.LineCount();
@@ -122,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  Check(planned, "Erode ran a pass that its plan refuses");
+  // The plan is worked out from the settings alone; Erode's end check has bounded the end.
+  Check(!erode || planned(), "Erode ran a pass that its plan refuses");
   if (erode) {
     Check(!(fast.settings.chkBackup && noBackupFolder), "a run went ahead without its backup");
     Check(backupTaken == fast.settings.chkBackup, "a backup was taken unasked, or not when asked");

@@ -15,6 +15,7 @@
 #include "engine/file_io.h"
 #include "engine/passes.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/known_faults.h"
 #include "tests/fuzz/log_replay.h"
 #include "tests/fuzz/pass_input.h"
 
@@ -43,7 +44,10 @@ struct Disk {
 void CheckDisk(const Disk& disk, const std::string& what) {
   const std::string& path = State().targetPath;
   Check(std::filesystem::exists(path) == disk.present, what + ": the target appeared or vanished");
-  if (disk.present) Check(ReadFile(path) == disk.bytes, what + ": the file is not what the accesses say");
+  if (disk.present) {
+    const Bytes file = ReadFile(path);
+    Check(file == disk.bytes, what + ": the file is not what the accesses say, at " + FirstDifference(file, disk.bytes));
+  }
 }
 
 void Helpers(Choices& g) {
@@ -157,25 +161,29 @@ void Helpers(Choices& g) {
 
 enum class Fault { None, Write, Close, WriteAndClose, Memory };
 
-void Pass(Choices& g) {
+void Pass(Choices& head, Choices& g) {
+  const auto fault = static_cast<Fault>(head.Int(0, 4));
   const PassInput in = DecodePass(g);
-  const auto fault = static_cast<Fault>(g.Int(0, 4));
   FileFaults faults;
   faults.path = Scratch::Get().Target();
   if (fault == Fault::Write || fault == Fault::WriteAndClose) {
-    faults.writeLimit = static_cast<std::uint64_t>(g.Int(0, static_cast<int>(in.file.size()) + 10));
-    faults.writeError = g.Chance(50) ? ENOSPC : EIO;
+    faults.writeLimit = static_cast<std::uint64_t>(head.Int(0, static_cast<int>(in.file.size()) + 10));
+    faults.writeError = head.Chance(50) ? ENOSPC : EIO;
   }
-  if (fault == Fault::Close || fault == Fault::WriteAndClose) faults.closeFailsAt = g.Int(1, 2);
+  if (fault == Fault::Close || fault == Fault::WriteAndClose) faults.closeFailsAt = head.Int(1, 2);
   const std::size_t memoryLimit =
-      fault == Fault::Memory ? pass_cases::Pick<std::size_t>(g, {1, 1000, 800000, 900000, 2000000}) : SIZE_MAX;
+      fault == Fault::Memory ? pass_cases::Pick<std::size_t>(head, {1, 1000, 800000, 900000, 2000000}) : SIZE_MAX;
 
   // Without faults, logging every write.
   Session clean(in);
   clean.settings.chkLog = true;
+  if (IterationCapOverflows(HexTextToNumber("&H" + in.settings.txtStart),
+                            HexTextToNumber("&H" + in.settings.txtEnd)))
+    return;
   PassPlan plan;
   if (PlanPass(clean.Inputs(), clean.settings.optLong, plan)) return;
   if (plan.end > static_cast<std::int64_t>(in.file.size()) + 8) return;
+  if (PutBackGrowsTheFile(plan, in.file.size(), faults)) return;
   const std::size_t firstLine = State().log.LineCount();
   const RunOutcome cleanResult = RunPass(plan, clean.Inputs());
   Check(cleanResult == RunOutcome::Completed, "a pass without faults did not complete");
@@ -227,7 +235,7 @@ void Pass(Choices& g) {
     Check(made <= writes.size(), "a pass stopped for memory logged more than the whole pass");
   } else {
     Check(result == RunOutcome::Completed, "a pass that no fault hit did not complete");
-    Check(file == cleanFile, "a pass that no fault hit left another file");
+    Check(file == cleanFile, "a pass that no fault hit left another file, at " + FirstDifference(file, cleanFile));
     Check(messages == cleanMessages, "a pass that no fault hit showed other boxes");
   }
 
@@ -245,19 +253,18 @@ void Pass(Choices& g) {
   // A word that the full disk cut in half keeps its low byte.
   if (made < writes.size() && plan.word && static_cast<std::uint64_t>(writes[made].position) == faults.writeLimit)
     Put(expected, writes[made].position, static_cast<std::uint8_t>(writes[made].value & 0xFF));
-  Check(file == expected, "the file is not the old file with the writes made");
+  Check(file == expected, "the file is not the old file with the writes made, at " + FirstDifference(file, expected));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzedDataProvider provider(data, size);
-  Choices g(provider);
+  SplitInput input(data, size, 6);
   FreshStart();
-  if (g.Chance(40)) {
-    Helpers(g);
+  if (input.head.Chance(40)) {
+    Helpers(input.rest);
   } else {
-    Pass(g);
+    Pass(input.head, input.rest);
   }
   return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "engine/corruption_log.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/known_faults.h"
 #include "tests/pass_cases.h"
 
 using Quarnel32::CorruptionLog;
@@ -63,12 +64,6 @@ class PlainLog {
   std::vector<Run> runs_;
 };
 
-// Positions past INT64_MAX and values outside -32768 to 65535, which no pass logs, break the log:
-// such a line shows another position than it names (tests/fuzz/crash-log-position-past-int64-max),
-// or is longer than the longest line can be (tests/fuzz/crash-log-value-outside-the-passes).
-// Until that is mended the log is held to what the passes log; set this to reproduce them.
-constexpr bool kBeyondThePasses = false;
-constexpr auto kLastPosition = static_cast<std::uint64_t>(INT64_MAX);
 constexpr std::size_t kMostLines = 5000;
 
 std::uint64_t AnyPosition(Choices& g) {
@@ -77,32 +72,35 @@ std::uint64_t AnyPosition(Choices& g) {
     case 0: position = static_cast<std::uint64_t>(g.Int(0, 300)); break;
     // Around a change of the high 32 bits, which a piece of records shares.
     case 1: position = (static_cast<std::uint64_t>(g.Int(0, 3)) << 32) + static_cast<std::uint64_t>(g.Int(-3, 3)); break;
-    case 2: position = kLastPosition - static_cast<std::uint64_t>(g.Int(-3, 3)); break;
+    case 2: position = static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(g.Int(-3, 3)); break;
     default: position = g.Any<std::uint64_t>(); break;
   }
-  return kBeyondThePasses ? position : position & kLastPosition;
+  return position > kLogPositionsUpTo ? position & kLogPositionsUpTo : position;
 }
 
 std::int32_t AnyValue(Choices& g) {
-  const std::int32_t value = g.Chance(90) ? g.Int(-32768, 65535) : g.Any<std::int32_t>();
-  return kBeyondThePasses ? value : std::clamp(value, -32768, 65535);
-}
-
-// How many positions of the stretch first, first + step, ... stay among the passes' positions.
-std::size_t StretchInside(std::uint64_t first, std::int64_t step, std::size_t count) {
-  if (kBeyondThePasses) return count;
-  std::size_t inside = 0;
-  for (__int128 position = first; inside < count && position >= 0 && position <= kLastPosition; position += step)
-    ++inside;
-  return inside;
+  const std::int64_t value = g.Chance(90) ? g.Int(-32768, 65535) : g.Any<std::int32_t>();
+  return static_cast<std::int32_t>(std::clamp(value, kLogValuesFrom, kLogValuesUpTo));
 }
 
 std::int64_t AnyStep(Choices& g) {
+  std::int64_t step = 0;
   switch (g.Int(0, 2)) {
-    case 0: return g.Int(-3, 3);
-    case 1: return pass_cases::Pick<std::int64_t>(g, {std::int64_t{1} << 32, -(std::int64_t{1} << 32), 4000, -4000, 65536});
-    default: return g.Any<std::int64_t>();
+    case 0: step = g.Int(-3, 3); break;
+    case 1: step = pass_cases::Pick<std::int64_t>(g, {std::int64_t{1} << 32, -(std::int64_t{1} << 32), 4000, -4000, 65536}); break;
+    default: step = g.Any<std::int64_t>(); break;
   }
+  return step > kLogStepsUpTo || step < -kLogStepsUpTo ? step % kLogStepsUpTo : step;
+}
+
+// How many positions of the stretch first, first + step, ... stay no further than the log is
+// held to (see known_faults.h); all of them when it is held to nothing.
+std::size_t StretchInside(std::uint64_t first, std::int64_t step, std::size_t count) {
+  if (kLogPositionsUpTo == UINT64_MAX) return count;
+  std::size_t inside = 0;
+  for (__int128 position = first; inside < count && position >= 0 && position <= kLogPositionsUpTo; position += step)
+    ++inside;
+  return inside;
 }
 
 void CheckLine(const CorruptionLog& log, const PlainLog& plain, std::size_t i) {

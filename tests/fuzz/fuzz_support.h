@@ -6,6 +6,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,16 @@ inline void Check(bool holds, const std::string& what) {
   if (!holds) Broken(what);
 }
 
+// Where two files first differ, for a report: "position 5: 3 against 7".
+inline std::string FirstDifference(const Bytes& a, const Bytes& b) {
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const auto shown = [&](const Bytes& f) { return i < f.size() ? std::to_string(f[i]) : std::string("none"); };
+    if (i >= a.size() || i >= b.size() || a[i] != b[i])
+      return "position " + std::to_string(i + 1) + ": " + shown(a) + " against " + shown(b);
+  }
+  return "none";
+}
+
 // The fuzzer's input as the choices a generator would make. Once the input is used up every
 // number is its lowest and every chance fails, so that short inputs stay plain and quick.
 class Choices {
@@ -50,6 +61,26 @@ class Choices {
 
  private:
   FuzzedDataProvider& data_;
+};
+
+// An input in two parts: its first bytes for how a target makes its run, which the fuzzer so
+// finds at once, and the rest for what the run does.
+class SplitInput {
+ public:
+  SplitInput(const std::uint8_t* data, std::size_t size, std::size_t headBytes)
+      : headBytes_(std::min(size, headBytes)),
+        headData_(data, headBytes_),
+        restData_(data + headBytes_, size - headBytes_) {}
+  SplitInput(const SplitInput&) = delete;
+  SplitInput& operator=(const SplitInput&) = delete;
+
+ private:
+  std::size_t headBytes_;
+  FuzzedDataProvider headData_, restData_;
+
+ public:
+  Choices head{headData_};
+  Choices rest{restData_};
 };
 
 inline Bytes ReadFile(const std::filesystem::path& path) {

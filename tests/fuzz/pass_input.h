@@ -61,12 +61,11 @@ inline void MakeTextsWild(Choices& g, PassInput& in) {
     if (g.Chance(12)) entry = WildText(g);
 }
 
-// Reads a pass from the input. Leaves the process state as FreshStart makes it.
+// Reads a pass from the input: the settings first, so that a short input still makes a pass of
+// its own, and the file's bytes last. Leaves the process state as FreshStart makes it.
 inline PassInput DecodePass(Choices& g) {
   PassInput in;
-  in.file = pass_cases::RandomFile(g);
-  if (g.Chance(15)) in.file = g.Data(static_cast<std::size_t>(g.Int(0, 64)));
-  const int size = static_cast<int>(in.file.size());
+  const int size = pass_cases::RandomFileSize(g);
   pass_cases::RandomSettings(g, size, in.settings, in.slope, in.predefined);
   MakeTextsWild(g, in);
   in.settings.chkBackup = g.Chance(50);
@@ -80,6 +79,7 @@ inline PassInput DecodePass(Choices& g) {
   // The pass's own window holds a whole small file, as this one does, but clearing its megabyte
   // at every run would take most of the fuzzer's time.
   if (in.windowBytes == 0 && !g.Chance(20)) in.windowBytes = 4096;
+  in.file = g.Chance(15) ? g.Data(static_cast<std::size_t>(size)) : pass_cases::RandomFileBytes(g, size);
   return in;
 }
 
@@ -142,7 +142,7 @@ inline PassOutcome Capture(Quarnel32::RunOutcome result, const Session& session)
 // The first of the ways two outcomes differ, for the report.
 inline std::string Difference(const PassOutcome& a, const PassOutcome& b) {
   if (a.result != b.result) return "outcome";
-  if (a.file != b.file) return "file";
+  if (a.file != b.file) return "the file, at " + FirstDifference(a.file, b.file);
   if (a.log != b.log) return "log:\n" + a.log + "---- against ----\n" + b.log;
   if (a.status != b.status) return "status '" + a.status + "' against '" + b.status + "'";
   if (a.statusAtMessages != b.statusAtMessages) return "status at the message boxes";
