@@ -85,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SplitInput input(data, size, 8);
   const bool erode = input.head.Chance(60);
   const bool noBackupFolder = input.head.Chance(10);
-  const PassInput in = DecodePass(input.rest);
+  const bool backup = input.head.Chance(50);
+  PassInput in = DecodePass(input.rest);
+  in.settings.chkBackup = backup;
   FileFaults faults =
       pass_cases::RandomFaults(input.head, static_cast<int>(in.file.size()), Scratch::Get().Target());
   const auto fileSize = static_cast<std::int64_t>(in.file.size());
@@ -138,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(ReadFile(Scratch::Get().Backup()) == in.file, "the backup is not the file before the run");
   }
   if (result == RunOutcome::Completed)
-    Check(!run.messages.empty() && IsCompletion(run.messages.back()) &&
+    Check(run.messages.size() == 1 && IsCompletion(run.messages[0]) &&
               run.status == kFinishedStatus,
           "a completed pass did not end with its box and status");
   else

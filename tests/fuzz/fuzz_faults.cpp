@@ -174,12 +174,12 @@ void Pass(Choices& head, Choices& g) {
   const std::size_t memoryLimit =
       fault == Fault::Memory ? pass_cases::Pick<std::size_t>(head, {1, 1000, 800000, 900000, 2000000}) : SIZE_MAX;
 
-  // Without faults, logging every write.
-  Session clean(in);
-  clean.settings.chkLog = true;
   if (IterationCapOverflows(HexTextToNumber("&H" + in.settings.txtStart),
                             HexTextToNumber("&H" + in.settings.txtEnd)))
     return;
+  // Without faults, logging every write.
+  Session clean(in);
+  clean.settings.chkLog = true;
   PassPlan plan;
   if (PlanPass(clean.Inputs(), clean.settings.optLong, plan)) return;
   if (plan.end > static_cast<std::int64_t>(in.file.size()) + 8) return;
@@ -208,7 +208,7 @@ void Pass(Choices& head, Choices& g) {
   // The same pass with the faults and the input's own logging.
   Session faulted(in);
   PassPlan faultedPlan;
-  Check(!PlanPass(faulted.Inputs(), faulted.settings.optLong, faultedPlan), "the plan depends on logging");
+  Check(!PlanPass(faulted.Inputs(), faulted.settings.optLong, faultedPlan), "settings planned again without logging are refused");
   SetLogMemoryLimit(memoryLimit);
   SetFileFaults(&faults);
   const RunOutcome result = RunPass(faultedPlan, faulted.Inputs());

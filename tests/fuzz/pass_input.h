@@ -68,7 +68,6 @@ inline PassInput DecodePass(Choices& g) {
   const int size = pass_cases::RandomFileSize(g);
   pass_cases::RandomSettings(g, size, in.settings, in.slope, in.predefined);
   MakeTextsWild(g, in);
-  in.settings.chkBackup = g.Chance(50);
   FreshStart();
   pass_cases::RandomState(g);
   const Quarnel32::ProcessState& state = Quarnel32::State();
