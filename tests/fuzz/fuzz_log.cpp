@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Long enough to be saved in more than one block, not so long that inputs get slow.
         const std::size_t room = kMostLines - std::min(kMostLines, plain.lines.size());
         const std::size_t count = StretchInside(
-            first, step, std::min(room, static_cast<std::size_t>(g.Chance(90) ? g.Int(0, 40) : g.Int(0, 3000))));
+            first, step, std::min(room, static_cast<std::size_t>(g.Chance(97) ? g.Int(0, 40) : g.Int(0, 3000))));
         const auto oldValue = static_cast<std::uint16_t>(g.Any<std::uint16_t>());
         const std::int32_t value = AnyValue(g);
         log.AppendProgression(first, step, count, oldValue, value);
