@@ -63,8 +63,8 @@ class Choices {
   FuzzedDataProvider& data_;
 };
 
-// An input in two parts: its first bytes for how a target makes its run, which the fuzzer so
-// finds at once, and the rest for what the run does.
+// An input in two parts: its first few bytes choose how a target makes its run, so that the
+// fuzzer reaches every way at once, and the rest what the run does.
 class SplitInput {
  public:
   SplitInput(const std::uint8_t* data, std::size_t size, std::size_t headBytes)
