@@ -1,13 +1,14 @@
 #include "dialogs/frmPredefined.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <climits>
 
-#include "mainwin/look.h"
+#include "ui/boxes.h"
+#include "ui/colours.h"
+#include "ui/fonts.h"
+#include "ui/twips.h"
 
 namespace {
 
@@ -15,19 +16,15 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
   auto* button = new QPushButton(QString::fromLatin1(caption), parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setAutoDefault(false);
-  look::GreyFace(button);
+  ui::GreyFace(button);
   return button;
 }
 
 }  // namespace
 
-frmPredefined::frmPredefined(QWidget* owner) : QWidget(owner, Qt::Tool) {
+frmPredefined::frmPredefined(QWidget* owner)
+    : ToolWindow(owner, "Predefined Values", 2655, 5430) {
   setObjectName("frmPredefined");
-  setWindowTitle("Predefined Values");
-  look::NoIcon(this);
-  setFont(look::Arial());
-  look::GreyFace(this);
-  setFixedSize(look::Twips(2655), look::Twips(5430));
   createControls();
   connect(Command1, &QPushButton::clicked, this, &frmPredefined::Command1Click);
   connect(Command2, &QPushButton::clicked, this, &frmPredefined::Command2Click);
@@ -39,35 +36,31 @@ void frmPredefined::createControls() {
   Lst->setObjectName("Lst");
   Lst->setSelectionMode(QAbstractItemView::SingleSelection);
   Lst->setSortingEnabled(false);
-  look::WhiteOnBlack(Lst);
-  look::PlaceTwips(Lst, 120, 120, 2415, 2790);
+  ui::WhiteOnBlack(Lst);
+  ui::PlaceTwips(Lst, 120, 120, 2415, 2790);
 
   Label1 = new QLabel("Value:", this);
   Label1->setObjectName("Label1");
-  look::PlaceTwips(Label1, 120, 3000, 1935, 255);
+  ui::PlaceTwips(Label1, 120, 3000, 1935, 255);
 
-  txtAdd = new QLineEdit("0", this);
-  txtAdd->setObjectName("txtAdd");
-  // No limit of the program's own: Qt's default would cut a text at 32,767 characters.
-  txtAdd->setMaxLength(INT_MAX);
-  look::WhiteOnBlack(txtAdd);
-  look::PlaceTwips(txtAdd, 120, 3270, 1695, 315);
+  txtAdd = ui::TextBox(this, "txtAdd", "0");
+  ui::PlaceTwips(txtAdd, 120, 3270, 1695, 315);
 
   Command1 = Button(this, "Command1", "Add");
-  look::PlaceTwips(Command1, 1920, 3240, 615, 375);
+  ui::PlaceTwips(Command1, 1920, 3240, 615, 375);
   cmdClear = Button(this, "cmdClear", "Clear List");
-  look::PlaceTwips(cmdClear, 120, 3840, 2415, 375);
+  ui::PlaceTwips(cmdClear, 120, 3840, 2415, 375);
   Command2 = Button(this, "Command2", "Remove Selected");
-  look::PlaceTwips(Command2, 120, 4200, 2415, 375);
+  ui::PlaceTwips(Command2, 120, 4200, 2415, 375);
 
   Label2 = new QLabel(
       "The predefined value option reads though the list from first to last value and then resets.",
       this);
   Label2->setObjectName("Label2");
-  Label2->setFont(look::Font("Arial", 8.25, false, true));
+  Label2->setFont(ui::Font("Arial", 8.25, false, true));
   Label2->setWordWrap(true);
   Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  look::PlaceTwips(Label2, 120, 4680, 2415, 615);
+  ui::PlaceTwips(Label2, 120, 4680, 2415, 615);
 
   setTabOrder(Lst, txtAdd);
   setTabOrder(txtAdd, Command1);
@@ -93,8 +86,3 @@ void frmPredefined::Command2Click() {
 }
 
 void frmPredefined::cmdClearClick() { Lst->clear(); }
-
-void frmPredefined::closeEvent(QCloseEvent* event) {
-  hide();
-  event->ignore();
-}

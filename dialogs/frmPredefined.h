@@ -1,16 +1,17 @@
 #pragma once
 // The predefined values tool window: the list of values that the Predefined Values mode writes one
-// after another. The list lives only here; the byte pass reads it directly.
+// after another. The list lives only here; the byte pass reads it through PredefinedWindow.
 
-#include <QWidget>
 #include <string>
+
+#include "ui/ToolWindow.h"
 
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-class frmPredefined final : public QWidget {
+class frmPredefined final : public ToolWindow {
   Q_OBJECT
 
  public:
@@ -19,10 +20,6 @@ class frmPredefined final : public QWidget {
   [[nodiscard]] int EntryCount() const;
   // The entry at a 0-based index, as typed (UTF-8); empty for an index outside the list.
   [[nodiscard]] std::string Entry(int index) const;
-
- protected:
-  // The close box only hides the window, so the list survives and stays readable.
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   void createControls();

@@ -1,13 +1,12 @@
 #include "dialogs/frmSlopeSet.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <climits>
 
 #include "engine/slope.h"
-#include "mainwin/look.h"
+#include "ui/boxes.h"
+#include "ui/twips.h"
 
 namespace {
 
@@ -18,12 +17,8 @@ const char* const kExplanation =
     "Up/Down will go 0 to 255 to 0 to 255.";
 
 QLineEdit* NumberBox(QWidget* parent, const char* name, const char* text) {
-  auto* box = new QLineEdit(QString::fromLatin1(text), parent);
-  box->setObjectName(QString::fromLatin1(name));
+  QLineEdit* box = ui::TextBox(parent, QString::fromLatin1(name), QString::fromLatin1(text));
   box->setToolTip(QString::fromLatin1(kNumberTip));
-  // No limit of the program's own: Qt's default would cut a text at 32,767 characters.
-  box->setMaxLength(INT_MAX);
-  look::WhiteOnBlack(box);
   return box;
 }
 
@@ -35,42 +30,37 @@ QLabel* Label(QWidget* parent, const char* name, const char* text) {
 
 }  // namespace
 
-frmSlopeSet::frmSlopeSet(QWidget* owner) : QWidget(owner, Qt::Tool) {
+frmSlopeSet::frmSlopeSet(QWidget* owner) : ToolWindow(owner, "Slope Values", 3150, 2565) {
   setObjectName("frmSlopeSet");
-  setWindowTitle("Slope Values");
-  look::NoIcon(this);
-  setFont(look::Arial());
-  look::GreyFace(this);
-  setFixedSize(look::Twips(3150), look::Twips(2565));
   createControls();
   LoadStep();
   // Connected after the load step: the initial text is not a change.
-  connect(txtSlopeStart, &QLineEdit::textChanged, this, &frmSlopeSet::txtSlopeStartChanged);
+  connect(txtSlopeStart, &QLineEdit::textChanged, this, &frmSlopeSet::ApplySlopeStart);
 }
 
 void frmSlopeSet::createControls() {
   Label1 = Label(this, "Label1", "Slope from:");
-  look::PlaceTwips(Label1, 120, 120, 975, 255);
+  ui::PlaceTwips(Label1, 120, 120, 975, 255);
   txtSlopeStart = NumberBox(this, "txtSlopeStart", "0");
-  look::PlaceTwips(txtSlopeStart, 1080, 120, 615, 255);
+  ui::PlaceTwips(txtSlopeStart, 1080, 120, 615, 255);
   Label2 = Label(this, "Label2", "to");
-  look::PlaceTwips(Label2, 1920, 120, 255, 255);
+  ui::PlaceTwips(Label2, 1920, 120, 255, 255);
   txtSlopeStop = NumberBox(this, "txtSlopeStop", "255");
-  look::PlaceTwips(txtSlopeStop, 2400, 120, 615, 255);
+  ui::PlaceTwips(txtSlopeStop, 2400, 120, 615, 255);
 
   // Both options share this window as parent, so they form one exclusive group.
   optSlopeUp = new QRadioButton("Slope Up Only", this);
   optSlopeUp->setObjectName("optSlopeUp");
   optSlopeUp->setChecked(true);
-  look::PlaceTwips(optSlopeUp, 240, 480, 2775, 255);
+  ui::PlaceTwips(optSlopeUp, 240, 480, 2775, 255);
   optSlopeDown = new QRadioButton("Slope Up && Down", this);
   optSlopeDown->setObjectName("optSlopeDown");
-  look::PlaceTwips(optSlopeDown, 240, 720, 2775, 255);
+  ui::PlaceTwips(optSlopeDown, 240, 720, 2775, 255);
 
   Label3 = Label(this, "Label3", kExplanation);
   Label3->setWordWrap(true);
   Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  look::PlaceTwips(Label3, 120, 1080, 2895, 1335);
+  ui::PlaceTwips(Label3, 120, 1080, 2895, 1335);
 
   setTabOrder(txtSlopeStart, txtSlopeStop);
   setTabOrder(txtSlopeStop, optSlopeUp);
@@ -88,11 +78,6 @@ Quarnel32::SlopeSettings frmSlopeSet::Settings() const {
 
 void frmSlopeSet::LoadStep() { Quarnel32::SlopeLoadStep(txtSlopeStart->text().toStdString()); }
 
-void frmSlopeSet::txtSlopeStartChanged(const QString& text) {
+void frmSlopeSet::ApplySlopeStart(const QString& text) {
   Quarnel32::SlopeStartChanged(text.toStdString());
-}
-
-void frmSlopeSet::closeEvent(QCloseEvent* event) {
-  hide();
-  event->ignore();
 }

@@ -3,15 +3,14 @@
 // every step. It has no buttons; its only effects are on the slope state, at creation and whenever
 // the start field changes.
 
-#include <QWidget>
-
 #include "engine/run_settings.h"
+#include "ui/ToolWindow.h"
 
 class QLabel;
 class QLineEdit;
 class QRadioButton;
 
-class frmSlopeSet final : public QWidget {
+class frmSlopeSet final : public ToolWindow {
   Q_OBJECT
 
  public:
@@ -21,14 +20,10 @@ class frmSlopeSet final : public QWidget {
   // The three settings as the controls hold them now.
   [[nodiscard]] Quarnel32::SlopeSettings Settings() const;
 
- protected:
-  // The close box only hides the window: its settings must stay readable by the passes.
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   void createControls();
   void LoadStep();
-  void txtSlopeStartChanged(const QString& text);
+  void ApplySlopeStart(const QString& text);
 
   QLabel* Label1 = nullptr;
   QLineEdit* txtSlopeStart = nullptr;

@@ -149,7 +149,7 @@ std::string HexDigits(std::uint64_t value, int minDigits) {
     digits[count++] = "0123456789ABCDEF"[value & 0xF];
     value >>= 4;
   } while (value != 0);
-  std::string text(count < minDigits ? minDigits - count : 0, '0');
+  std::string text(static_cast<std::size_t>(count < minDigits ? minDigits - count : 0), '0');
   while (count > 0) text += digits[--count];
   return text;
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/conversions.h"
+#include "engine/file_copy.h"
 #include "engine/file_io.h"
 #include "engine/outlets.h"
 #include "engine/passes.h"
@@ -30,17 +31,12 @@ std::optional<std::string> TakeBackup(const std::string& target) {
   if (!fs::is_directory(folder, ec))
     return "The Backup folder " + folder.string() +
            (ec ? " cannot be used: " + ec.message() : std::string(" does not exist")) +
-           ", so no backup copy could be taken.\r\nNothing was changed.";
-  fs::path temporary = backup;
-  temporary += ".partial";
-  if (fs::copy_file(target, temporary, fs::copy_options::overwrite_existing, ec))
-    fs::rename(temporary, backup, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
+           ", so no backup copy could be taken.\r\n" + std::string(kNothingChanged);
+  const CopyResult copied = CopyWholeFile(target, backup.string());
+  if (!copied)
     return "Could not copy the target file to the backup " + backup.string() + ": " +
-           ec.message() + ".\r\nNothing was changed.";
-  }
+           (copied.file == backup.string() ? copied.Reason() : copied.Describe()) +
+           ".\r\n" + std::string(kNothingChanged);
   return std::nullopt;
 }
 
@@ -55,26 +51,32 @@ std::optional<std::string> CheckTargetOpens(const std::string& target) {
   File file;
   if (IoStatus opened = file.Open(target, File::Mode::ReadWrite); !opened)
     return "Could not open the target file " + target + " for reading and writing: " +
-           opened.Reason() + ".\r\nNothing was changed.";
+           opened.Reason() + ".\r\n" + std::string(kNothingChanged);
   return std::nullopt;
 }
 
-RunOutcome PlanAndRun(const RunInputs& inputs, bool word, bool backup) {
+RunOutcome PlanAndRun(const RunInputs& inputs, bool word, bool backup,
+                      const PassOptions& options) {
+  const std::string& target = State().targetPath;
   PassPlan plan;
   if (auto refusal = PlanPass(inputs, word, plan)) return Refuse(*refusal);
-  if (auto refusal = CheckTargetOpens(State().targetPath)) return Refuse(*refusal);
+  if (auto refusal = CheckTargetOpens(target)) return Refuse(*refusal);
   if (backup) {
-    if (auto failure = TakeBackup(State().targetPath)) return Refuse(*failure);
+    if (auto failure = TakeBackup(target)) return Refuse(*failure);
   }
-  return RunPass(plan, inputs);
+  return RunPass(plan, inputs, target, options);
 }
 
 }  // namespace
 
-RunOutcome QuarnelByte(const RunInputs& inputs) { return PlanAndRun(inputs, false, false); }
-RunOutcome QuarnelLong(const RunInputs& inputs) { return PlanAndRun(inputs, true, false); }
+RunOutcome QuarnelByte(const RunInputs& inputs, const PassOptions& options) {
+  return PlanAndRun(inputs, false, false, options);
+}
+RunOutcome QuarnelLong(const RunInputs& inputs, const PassOptions& options) {
+  return PlanAndRun(inputs, true, false, options);
+}
 
-RunOutcome Erode(const RunInputs& inputs) {
+RunOutcome Erode(const RunInputs& inputs, const PassOptions& options) {
   const RunSettings& s = inputs.settings;
   if (auto refusal = OffsetDigitsRefusal(s)) return Refuse(*refusal);
   if (ReadNumber(s.txtStart) <= 0 && !StartsWithHexLetter(s.txtStart))
@@ -85,12 +87,12 @@ RunOutcome Erode(const RunInputs& inputs) {
   const std::uintmax_t length = fs::file_size(target, ec);
   if (ec)
     return Refuse("The size of the target file " + target + " cannot be read: " + ec.message() +
-                  ".\r\nNothing was changed.");
+                  ".\r\n" + std::string(kNothingChanged));
   if (HexTextToNumber("&H" + s.txtEnd) > static_cast<std::int64_t>(length))
     return Refuse("Ending Offset larger than file size!  The file is " + std::to_string(length) +
                   " bytes long.");
 
-  return PlanAndRun(inputs, !s.optByte, s.chkBackup);
+  return PlanAndRun(inputs, !s.optByte, s.chkBackup, options);
 }
 
 }  // namespace Quarnel32

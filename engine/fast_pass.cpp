@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <new>
 
 #include "engine/available_memory.h"
@@ -27,28 +26,31 @@ constexpr double kSparsePower = 65536;
 constexpr std::int64_t kMaxBlockIterations = std::int64_t{1} << 20;
 constexpr std::int64_t kCheckMemoryEvery = 4096;
 
-std::size_t windowOverride = 0;
-std::size_t logLimitOverride = 0;
-
-std::size_t LogLimit(const CorruptionLog& log) {
-  if (logLimitOverride != 0) return logLimitOverride;
+std::size_t LogLimit(const CorruptionLog& log, const PassOptions& options) {
+  if (options.logMemoryLimit != 0) return options.logMemoryLimit;
   const auto available = AvailableMemoryBytes();
   return available ? log.MemoryBytes() + *available / 4 * 3 : SIZE_MAX;
 }
 
-std::size_t WindowBytesFor(const PassPlan& plan) {
-  if (windowOverride != 0) return windowOverride;
+std::size_t WindowBytesFor(const PassPlan& plan, const PassOptions& options) {
+  if (options.windowBytes != 0) return options.windowBytes;
   const bool sparse = !plan.randomPower && std::fabs(plan.presetPower) > kSparsePower;
   return sparse ? kSparseWindowBytes : kWindowBytes;
 }
 
-// The plan's values copied into locals, so that writes into the byte buffer (which may alias
-// anything) do not force them to be reloaded at every position.
+// What the visits read and change, held in locals for the pass (so that stores into the byte
+// buffer, which may alias anything, do not force reloads) and written back to the process-wide
+// state when it ends.
 struct Values {
-  std::int32_t specificValue;
-  double searchValue;
-  std::int32_t rangeLow, rangeHigh;
+  std::int32_t specificValue = 0;
+  double searchValue = 0;
+  std::int32_t rangeLow = 0, rangeHigh = 0;
   RandomSource random;
+  SlopeState slope;
+  bool slopeStarted = false;  // the pass's first slope step has been taken
+  std::int32_t cursor = 0;    // the predefined cursor
+  const std::int16_t* predefined = nullptr;
+  std::int32_t predefinedCount = 0;
 };
 
 // Where the walk is.
@@ -65,87 +67,14 @@ struct Cursor {
 // walked again.
 struct Snapshot {
   Cursor cursor;
-  RandomSource random;
-  SlopeState slope;
-  bool slopeStarted = false;
-  std::int32_t predefinedCursor = 0;
+  Values values;
   std::size_t logLines = 0;
 };
 
 enum class VisitResult { Skipped, Written, ReadFailed, WriteFailed };
 
-class Pass {
- public:
-  Pass(const PassPlan& plan, const RunInputs& inputs)
-      : plan_(plan), inputs_(inputs), state_(State()), window_(WindowBytesFor(plan)) {}
-
-  RunOutcome Run();
-
- private:
-  template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
-  RunOutcome Walk();
-
-  // Picks the Walk made for the plan's width, filter, mode and logging.
-  template <int Stage = 0, bool Word = false, SearchFilter Filter = SearchFilter::AllBytes,
-            ReplacementMode Mode = ReplacementMode::SpecificValue>
-  RunOutcome Dispatch();
-
-  template <bool Word, ReplacementMode Mode>
-  std::int32_t Replacement(Values& v, const std::uint8_t* at);
-
-  // Visits one position at buffer index i; returns whether it was written.
-  template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
-  bool Visit(Values& v, std::uint8_t* buffer, std::size_t i, std::int64_t position, bool typed);
-
-  // Visits one position in direct mode: the replacement is written to the file at once. A failed
-  // write gives its status and how many of its bytes reached the file.
-  template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
-  VisitResult VisitDirect(Values& v, std::size_t i, std::int64_t position, bool typed,
-                          IoStatus& writeStatus, std::size_t& landed);
-
-  // Visits a run of positions at a whole step inside the window; gives how many were visited.
-  template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
-  std::int64_t VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int64_t step);
-
-  // Leaves the window (writing it back) and enters the one holding offset. Gives false when the
-  // write-back failed and the window is to be walked again in direct mode from cursor_.
-  bool EnterWindow(Values& v, std::uint64_t offset);
-  [[nodiscard]] Snapshot Take(const Values& v) const;
-  void Restore(const Snapshot& snapshot, Values& v);
-  void BeginLogRun();
-
-  void Report(std::int64_t position, bool typed, bool last) {
-    PutOffset put{static_cast<std::uint64_t>(position), typed ? &plan_.startText : nullptr};
-    Status().ShowPutOffset(put, last);
-  }
-  void ReportLastVisit() {
-    if (!cursor_.first) Report(cursor_.last, cursor_.lastTyped, true);
-  }
-
-  RunOutcome Fail(PassFailure failure);
-  RunOutcome FailAt(PassFault fault, std::int64_t position, const IoStatus& status,
-                    std::size_t landed = 0);
-  [[nodiscard]] bool LogFull() const { return state_.log.MemoryBytes() > logLimit_; }
-  RunOutcome StopForMemory();
-
-  const PassPlan& plan_;
-  const RunInputs& inputs_;
-  ProcessState& state_;
-  TargetWindow window_;
-  Cursor cursor_;
-  Snapshot entered_;  // the window's snapshot
-  bool readWindow_ = true;
-  bool keepOriginal_ = false;
-  bool backward_ = false;
-  std::int64_t stopLeft_ = 0;  // the walk ends when this many iterations are left
-  bool memoryFull_ = false;
-  SlopeLimits slopeLimits_;
-  bool slopeStarted_ = false;
-  bool firstSlopeStepTaken_ = false;
-  SlopeState firstSlopeStep_;  // the state after the pass's first step, which may create the source
-  std::size_t logLimit_ = SIZE_MAX;
-  std::size_t runFirstLine_ = 0;  // the log's first line of this pass
-};
+// Why a walk through the windows stopped.
+enum class WalkEnd { Done, MemoryFull, Failed };
 
 template <bool Word>
 inline std::int32_t OldValue(const std::uint8_t* at) {
@@ -153,43 +82,10 @@ inline std::int32_t OldValue(const std::uint8_t* at) {
   return at[0];
 }
 
-template <bool Word, ReplacementMode Mode>
-inline std::int32_t Pass::Replacement(Values& v, const std::uint8_t* at) {
-  if constexpr (Mode == ReplacementMode::SpecificValue) return v.specificValue;
-  if constexpr (Mode == ReplacementMode::Random) return RandomByteValue(v.random);
-  if constexpr (Mode == ReplacementMode::Increase) return OldValue<Word>(at) + 1;
-  if constexpr (Mode == ReplacementMode::Decrease) return OldValue<Word>(at) - 1;
-  if constexpr (Mode == ReplacementMode::Slope) {
-    if (!slopeStarted_) {
-      // The first step reads the slope source, which may create it and run its load step; a
-      // window walked again takes the state that step gave rather than run it twice.
-      if (!firstSlopeStepTaken_) {
-        DoSlopeNumber(inputs_.slope);
-        firstSlopeStep_ = state_.slope;
-        firstSlopeStepTaken_ = true;
-      } else {
-        state_.slope = firstSlopeStep_;
-      }
-      slopeLimits_ = SlopeLimitsOf(inputs_.slope.PeekSlopeSettings());
-      slopeStarted_ = true;
-    } else {
-      SlopeMove(state_.slope, slopeLimits_.upOnly);
-      SlopeApplyLimits(state_.slope, slopeLimits_);
-    }
-    return state_.slope.value;
-  }
-  if constexpr (Mode == ReplacementMode::Predefined) {
-    const auto count = static_cast<std::int32_t>(plan_.predefinedValues.size());
-    if (state_.predefinedCursor > count - 1 || state_.predefinedCursor < 0)
-      state_.predefinedCursor = 0;
-    return plan_.predefinedValues[static_cast<std::size_t>(state_.predefinedCursor++)];
-  }
-}
-
-template <bool Word, SearchFilter Filter>
+template <SearchFilter Filter>
 inline bool PassesFilter(const Values& v, std::int32_t old) {
   if constexpr (Filter == SearchFilter::SpecificValue) return old == v.searchValue;
-  if constexpr (Filter == SearchFilter::Range) return v.rangeLow < old && old < v.rangeHigh;
+  if constexpr (Filter == SearchFilter::Range) return (v.rangeLow < old) & (old < v.rangeHigh);
   return true;
 }
 
@@ -205,6 +101,141 @@ inline void Store(std::uint8_t* at, std::int32_t value) {
   if constexpr (Word) at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }
 
+template <ReplacementMode Mode, SearchFilter Filter>
+constexpr bool kReadsOldValues = Filter != SearchFilter::AllBytes ||
+                                 Mode == ReplacementMode::Increase ||
+                                 Mode == ReplacementMode::Decrease;
+
+class Pass {
+ public:
+  Pass(const PassPlan& plan, const RunInputs& inputs, const std::string& target,
+       const PassOptions& options)
+      : plan_(plan),
+        inputs_(inputs),
+        target_(target),
+        options_(options),
+        state_(State()),
+        window_(WindowBytesFor(plan, options)) {}
+
+  RunOutcome Run();
+
+ private:
+  // Picks the Walk made for the plan's width, filter, mode and logging.
+  template <int Stage = 0, bool Word = false, SearchFilter Filter = SearchFilter::AllBytes,
+            ReplacementMode Mode = ReplacementMode::SpecificValue>
+  RunOutcome Dispatch();
+
+  template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
+  RunOutcome Walk();
+  // Walks from cursor_ until the walk ends, the log fills the memory or a visit fails.
+  template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
+  WalkEnd WalkWindows(Values& v);
+  // One visit outside a block: at the first position, in direct mode, or with a step that is not
+  // whole; then the step to the next position. Gives false when the walk ends.
+  template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
+  bool StepOnce(Values& v, std::size_t i, WalkEnd& end);
+  // How many positions from buffer index i can go as one block (0: none).
+  template <bool Word, SearchFilter Filter, bool Log>
+  [[nodiscard]] std::int64_t BlockLength(std::size_t i) const;
+  // A run of n positions at the whole step inside the window.
+  template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
+  void StepBlock(Values& v, std::size_t i, std::int64_t n);
+
+  template <bool Word, ReplacementMode Mode>
+  std::int32_t Replacement(Values& v, const std::uint8_t* at);
+
+  // Visits one position at buffer index i; gives whether it was written.
+  template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
+  bool Visit(Values& v, std::uint8_t* buffer, std::size_t i, std::int64_t position, bool typed);
+  // Visits one position in direct mode: the replacement is written to the file at once.
+  template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
+  VisitResult VisitDirect(Values& v, std::size_t i, std::int64_t position, bool typed);
+  // Visits n positions from buffer index i at the whole step; gives how many were visited (fewer
+  // when the memory ran out).
+  template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
+  std::int64_t VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int64_t step);
+
+  // Leaves the window (writing it back) and enters the one holding offset. Gives false when the
+  // write-back failed and the window is to be walked again in direct mode from cursor_.
+  bool EnterWindow(Values& v, std::uint64_t offset);
+  // Writes the last window back; false when it is to be walked again.
+  bool LeaveLastWindow(Values& v);
+  [[nodiscard]] Snapshot Take(const Values& v) const;
+  void Restore(const Snapshot& snapshot, Values& v);
+  void Keep(const Values& v);
+  void BeginLogRun();
+
+  void Report(std::int64_t position, bool typed, bool last) {
+    PutOffset put{static_cast<std::uint64_t>(position), typed ? &plan_.startText : nullptr};
+    Status().ShowPutOffset(put, last);
+  }
+  void ReportLastVisit(bool last) {
+    if (!cursor_.first) Report(cursor_.last, cursor_.lastTyped, last);
+  }
+
+  RunOutcome Fail(PassFailure failure);
+  void FailAt(PassFault fault, std::int64_t position, const IoStatus& status,
+              std::size_t landed = 0);
+  [[nodiscard]] bool LogFull() const { return state_.log.MemoryBytes() > logLimit_; }
+  // Keeps why a line found no room: no memory, or the log's spill file could not be written.
+  void NoteLogFull(const std::bad_alloc& full);
+  RunOutcome StopForMemory();
+  RunOutcome Finish();
+
+  const PassPlan& plan_;
+  const RunInputs& inputs_;
+  const std::string& target_;
+  const PassOptions& options_;
+  ProcessState& state_;
+  TargetWindow window_;
+  Cursor cursor_;
+  Snapshot entered_;  // the window's snapshot
+  PassFailure failure_;
+  // The shape of the walk, fixed for the pass.
+  bool wholeStep_ = false;
+  std::int64_t step_ = 0;
+  bool backward_ = false;
+  bool readWindow_ = true;
+  std::int64_t stopLeft_ = 0;  // the walk ends when this many iterations are left
+  SlopeBounds slopeBounds_;
+  bool firstSlopeStepTaken_ = false;
+  SlopeState firstSlopeStep_;  // the state after the pass's first step, which may create the source
+  std::size_t logLimit_ = SIZE_MAX;
+  std::size_t runFirstLine_ = 0;  // the log's first line of this pass
+  std::string spillFailure_;      // why the spill file could not take the log's lines
+  std::string spillFolder_;
+};
+
+template <bool Word, ReplacementMode Mode>
+inline std::int32_t Pass::Replacement(Values& v, const std::uint8_t* at) {
+  if constexpr (Mode == ReplacementMode::SpecificValue) return v.specificValue;
+  if constexpr (Mode == ReplacementMode::Random) return RandomByteValue(v.random);
+  if constexpr (Mode == ReplacementMode::Increase) return OldValue<Word>(at) + 1;
+  if constexpr (Mode == ReplacementMode::Decrease) return OldValue<Word>(at) - 1;
+  if constexpr (Mode == ReplacementMode::Slope) {
+    if (v.slopeStarted) {
+      SlopeStep(v.slope, slopeBounds_);
+      return v.slope.value;
+    }
+    // The first step reads the slope source, which may create it and run its load step; a window
+    // walked again takes the state that step gave rather than run it twice.
+    if (!firstSlopeStepTaken_) {
+      state_.slope = v.slope;
+      DoSlopeNumber(inputs_.slope);
+      firstSlopeStep_ = state_.slope;
+      firstSlopeStepTaken_ = true;
+      slopeBounds_ = SlopeBoundsOf(SlopeLimitsOf(inputs_.slope.PeekSlopeSettings()));
+    }
+    v.slope = firstSlopeStep_;
+    v.slopeStarted = true;
+    return v.slope.value;
+  }
+  if constexpr (Mode == ReplacementMode::Predefined) {
+    if (v.cursor > v.predefinedCount - 1 || v.cursor < 0) v.cursor = 0;
+    return v.predefined[v.cursor++];
+  }
+}
+
 template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
 inline bool Pass::Visit(Values& v, std::uint8_t* buffer, std::size_t i, std::int64_t position,
                         bool typed) {
@@ -213,7 +244,13 @@ inline bool Pass::Visit(Values& v, std::uint8_t* buffer, std::size_t i, std::int
   std::int32_t old = 0;
   if constexpr (Filter != SearchFilter::AllBytes) {
     old = OldValue<Word>(at);
-    if (!PassesFilter<Word, Filter>(v, old)) return false;
+    if constexpr (!Log) {
+      // Without a line to write, a position left alone is rewritten with its own value: no branch
+      // to mispredict.
+      Store<Word>(at, PassesFilter<Filter>(v, old) ? value : old);
+      return PassesFilter<Filter>(v, old);
+    }
+    if (!PassesFilter<Filter>(v, old)) return false;
   }
   // Logged first: when memory runs out the line is not there and neither is the replacement.
   if constexpr (Log)
@@ -224,19 +261,19 @@ inline bool Pass::Visit(Values& v, std::uint8_t* buffer, std::size_t i, std::int
 }
 
 template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
-VisitResult Pass::VisitDirect(Values& v, std::size_t i, std::int64_t position, bool typed,
-                              IoStatus& writeStatus, std::size_t& landed) {
+VisitResult Pass::VisitDirect(Values& v, std::size_t i, std::int64_t position, bool typed) {
   constexpr std::size_t width = Word ? 2 : 1;
-  constexpr bool readsOld = Filter != SearchFilter::AllBytes ||
-                            Mode == ReplacementMode::Increase || Mode == ReplacementMode::Decrease;
   std::uint8_t* at = window_.Data() + i;
   // The value comes first, as one access at a time makes it, even when the read then fails.
   const std::int32_t value = Clamped<Word>(Replacement<Word, Mode>(v, at));
-  if (readsOld && i + width > window_.ValidBytes()) return VisitResult::ReadFailed;
+  if (kReadsOldValues<Mode, Filter> && i + width > window_.ValidBytes()) {
+    FailAt(PassFault::Read, position, window_.ReadError());
+    return VisitResult::ReadFailed;
+  }
   std::int32_t old = 0;
   if constexpr (Filter != SearchFilter::AllBytes) {
     old = OldValue<Word>(at);
-    if (!PassesFilter<Word, Filter>(v, old)) return VisitResult::Skipped;
+    if (!PassesFilter<Filter>(v, old)) return VisitResult::Skipped;
   }
   if constexpr (Log)
     state_.log.Append(static_cast<std::uint64_t>(position), static_cast<std::uint16_t>(old), value,
@@ -244,11 +281,12 @@ VisitResult Pass::VisitDirect(Values& v, std::size_t i, std::int64_t position, b
   std::uint8_t before[width];
   std::memcpy(before, at, width);
   Store<Word>(at, value);
-  writeStatus = window_.WriteNow(i, width, landed);
-  if (!writeStatus) {
+  std::size_t landed = 0;
+  if (const IoStatus status = window_.WriteNow(i, width, landed); !status) {
     // What did not reach the file is not in the buffer either, nor in the log.
     std::memcpy(at + landed, before + landed, width - landed);
     if constexpr (Log) state_.log.TruncateTo(state_.log.LineCount() - 1);
+    FailAt(PassFault::Write, position, status, landed);
     return VisitResult::WriteFailed;
   }
   return VisitResult::Written;
@@ -259,9 +297,12 @@ std::int64_t Pass::VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int
   constexpr std::size_t width = Word ? 2 : 1;
   std::uint8_t* buffer = window_.Data();
   const std::int64_t position = cursor_.position;
-  const auto at = [&](std::int64_t k) { return static_cast<std::size_t>(static_cast<std::int64_t>(i) + k * step); };
-  const std::size_t low = std::min(i, at(n - 1));
-  const std::size_t high = std::max(i, at(n - 1));
+  const auto at = [&](std::int64_t k) {
+    return static_cast<std::size_t>(static_cast<std::int64_t>(i) + k * step);
+  };
+  const auto markVisited = [&](std::int64_t count) {
+    if (count > 0) window_.MarkWritten(std::min(i, at(count - 1)), std::max(i, at(count - 1)) + width - 1);
+  };
   if constexpr (Filter == SearchFilter::AllBytes && Mode == ReplacementMode::SpecificValue) {
     // One value over evenly spaced positions: a plain store loop, logged as one progression.
     const std::int32_t value = Clamped<Word>(v.specificValue);
@@ -269,51 +310,197 @@ std::int64_t Pass::VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int
       state_.log.AppendProgression(static_cast<std::uint64_t>(position), step,
                                    static_cast<std::size_t>(n), 0, value);
     if (!Word && (step == 1 || step == -1)) {
-      std::memset(buffer + low, value & 0xFF, static_cast<std::size_t>(n));
+      std::memset(buffer + std::min(i, at(n - 1)), value & 0xFF, static_cast<std::size_t>(n));
     } else {
       for (std::int64_t k = 0; k < n; ++k) Store<Word>(buffer + at(k), value);
     }
-    window_.MarkWritten(low, high + width - 1);
+    markVisited(n);
     return n;
+  } else if constexpr (Filter == SearchFilter::AllBytes || !Log) {
+    // Every visited byte is stored (a position the filter leaves alone keeps its own value, and
+    // the block stays inside the file, so rewriting it changes nothing).
+    std::int64_t k = 0;
+    try {
+      for (; k < n; ++k) Visit<Word, Filter, Mode, Log>(v, buffer, at(k), position + k * step, false);
+    } catch (const std::bad_alloc& full) {
+      // The visits before the one whose line found no room stand; the walk stops after them.
+      NoteLogFull(full);
+      stopLeft_ = cursor_.left - k;
+    }
+    markVisited(k);
+    return k;
   } else {
     std::int64_t k = 0;
     std::size_t firstWritten = SIZE_MAX, lastWritten = 0;
     try {
       for (; k < n; ++k) {
         const std::size_t index = at(k);
-        if (Visit<Word, Filter, Mode, Log>(v, buffer, index, position + k * step, false)) {
-          if constexpr (Filter == SearchFilter::AllBytes) continue;
-          firstWritten = std::min(firstWritten, index);
-          lastWritten = std::max(lastWritten, index);
-        }
+        const bool written = Visit<Word, Filter, Mode, Log>(v, buffer, index, position + k * step, false);
+        firstWritten = written ? std::min(firstWritten, index) : firstWritten;
+        lastWritten = written ? std::max(lastWritten, index) : lastWritten;
       }
-    } catch (const std::bad_alloc&) {
-      // The visits before the one that found no memory stand; the walk stops after them.
-      memoryFull_ = true;
+    } catch (const std::bad_alloc& full) {
+      NoteLogFull(full);
+      stopLeft_ = cursor_.left - k;
     }
-    if constexpr (Filter == SearchFilter::AllBytes) {
-      if (k > 0) window_.MarkWritten(std::min(i, at(k - 1)), std::max(i, at(k - 1)) + width - 1);
-    } else {
-      if (firstWritten != SIZE_MAX) window_.MarkWritten(firstWritten, lastWritten + width - 1);
-    }
+    if (firstWritten != SIZE_MAX) window_.MarkWritten(firstWritten, lastWritten + width - 1);
     return k;
   }
 }
 
-Snapshot Pass::Take(const Values& v) const {
-  return Snapshot{cursor_, v.random, state_.slope, slopeStarted_, state_.predefinedCursor,
-                  state_.log.LineCount()};
+template <bool Word, SearchFilter Filter, bool Log>
+std::int64_t Pass::BlockLength(std::size_t i) const {
+  constexpr auto width = static_cast<std::int64_t>(Word ? 2 : 1);
+  const Cursor& c = cursor_;
+  const std::int64_t step = step_;
+  const auto index = static_cast<std::int64_t>(i);
+  std::int64_t n = std::min(c.left - stopLeft_, kMaxBlockIterations);
+  if (step > 0) {
+    n = std::min(n, (plan_.end - c.position) / step + 1);
+    n = std::min(n, (static_cast<std::int64_t>(window_.Span()) - 1 - index) / step + 1);
+  } else if (step < 0) {
+    n = std::min(n, (c.position - 1) / -step + 1);
+    n = std::min(n, index / -step + 1);
+  }
+  if constexpr (Filter != SearchFilter::AllBytes && !Log) {
+    // Positions left alone are rewritten with their own bytes, which must not grow the file.
+    const std::size_t fileEnd = window_.FileEnd();
+    if (fileEnd != SIZE_MAX) {
+      const std::int64_t room = static_cast<std::int64_t>(fileEnd) - width - index;
+      if (room < 0) return 0;
+      if (step > 0) n = std::min(n, room / step + 1);
+    }
+  }
+  return std::max<std::int64_t>(n, 0);
 }
+
+template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
+void Pass::StepBlock(Values& v, std::size_t i, std::int64_t n) {
+  Cursor& c = cursor_;
+  const std::int64_t step = step_;
+  const std::int64_t done = VisitBlock<Word, Filter, Mode, Log>(v, i, n, step);
+  if (done == 0) return;
+  c.last = c.position + (done - 1) * step;
+  c.lastTyped = false;
+  c.position = c.last + step;
+  c.left -= done;
+  if (Log && c.left > stopLeft_ && LogFull()) stopLeft_ = c.left;
+}
+
+template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
+bool Pass::StepOnce(Values& v, std::size_t i, WalkEnd& end) {
+  constexpr std::size_t width = Word ? 2 : 1;
+  Cursor& c = cursor_;
+  try {
+    if (window_.Direct()) {
+      const VisitResult result = VisitDirect<Word, Filter, Mode, Log>(v, i, c.position, c.first);
+      if (result == VisitResult::ReadFailed || result == VisitResult::WriteFailed) {
+        end = WalkEnd::Failed;
+        return false;
+      }
+    } else if (Visit<Word, Filter, Mode, Log>(v, window_.Data(), i, c.position, c.first)) {
+      window_.MarkWritten(i, i + width - 1);
+    }
+  } catch (const std::bad_alloc& full) {
+    NoteLogFull(full);
+    stopLeft_ = c.left;
+    end = WalkEnd::MemoryFull;
+    return false;
+  }
+  c.lastTyped = c.first;
+  c.first = false;
+  c.last = c.position;
+  --c.left;
+  if (Log && ++c.sinceCheck == kCheckMemoryEvery) {
+    c.sinceCheck = 0;
+    if (c.left > stopLeft_ && LogFull()) stopLeft_ = c.left;
+  }
+  // The random step is drawn at every iteration, the last one included.
+  if (plan_.randomPower) {
+    c.position += RandomStep(v.random);
+    return true;
+  }
+  if (c.left == 0) return true;
+  const double next = RoundHalfEven(static_cast<double>(c.position) + plan_.presetPower);
+  // Past the end, or below the first position of the file: the walk ends.
+  if (!(next <= static_cast<double>(plan_.end)) || next < 1) return false;
+  c.position = static_cast<std::int64_t>(next);
+  return true;
+}
+
+template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
+WalkEnd Pass::WalkWindows(Values& v) {
+  Cursor& c = cursor_;
+  WalkEnd end = WalkEnd::Done;
+  while (c.left > stopLeft_ && c.position <= plan_.end && c.position >= 1) {
+    const auto offset = static_cast<std::uint64_t>(c.position - 1);
+    if (!window_.Holds(offset) && !EnterWindow(v, offset)) continue;
+    const auto i = static_cast<std::size_t>(offset - window_.Base());
+    const std::int64_t n =
+        !c.first && wholeStep_ && !window_.Direct() ? BlockLength<Word, Filter, Log>(i) : 0;
+    if (n > 0) {
+      StepBlock<Word, Filter, Mode, Log>(v, i, n);
+    } else if (!StepOnce<Word, Filter, Mode, Log>(v, i, end)) {
+      break;
+    }
+  }
+  if (end == WalkEnd::Done && stopLeft_ > 0) end = WalkEnd::MemoryFull;
+  return end;
+}
+
+template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
+RunOutcome Pass::Walk() {
+  Values v;
+  v.specificValue = plan_.specificValue;
+  v.searchValue = plan_.searchValue;
+  v.rangeLow = plan_.rangeLow;
+  v.rangeHigh = plan_.rangeHigh;
+  v.random = state_.random;
+  v.slope = state_.slope;
+  v.cursor = state_.predefinedCursor;
+  v.predefined = plan_.predefinedValues.data();
+  v.predefinedCount = static_cast<std::int32_t>(plan_.predefinedValues.size());
+  struct KeepValues {
+    Pass& pass;
+    const Values& values;
+    ~KeepValues() { pass.Keep(values); }
+  } keep{*this, v};
+
+  const double power = plan_.presetPower;
+  // A whole preset power lets runs of positions inside one window go without checks.
+  wholeStep_ = !plan_.randomPower && std::fabs(power) <= 0x1p40 && power == std::floor(power);
+  step_ = wholeStep_ ? static_cast<std::int64_t>(power) : 0;
+  backward_ = !plan_.randomPower && power < 0;
+  // A pass that never looks at the file's bytes and writes every byte from its first position on
+  // need not read the file at all. A backward walk always reads: should writing a window back
+  // fail, the bytes first read put back what the later (lower) replacements wrote ahead.
+  const bool writesEveryByte = wholeStep_ && (step_ == 1 || (Word && step_ == 2));
+  readWindow_ = kReadsOldValues<Mode, Filter> || !writesEveryByte;
+
+  cursor_ = Cursor{plan_.start, plan_.iterationCap};
+  for (;;) {
+    const WalkEnd end = WalkWindows<Word, Filter, Mode, Log>(v);
+    if (end == WalkEnd::Failed) return Fail(failure_);
+    if (!LeaveLastWindow(v)) continue;  // walked again in direct mode
+    if (end == WalkEnd::MemoryFull) return StopForMemory();
+    return Finish();
+  }
+}
+
+Snapshot Pass::Take(const Values& v) const { return Snapshot{cursor_, v, state_.log.LineCount()}; }
 
 void Pass::Restore(const Snapshot& snapshot, Values& v) {
   cursor_ = snapshot.cursor;
-  v.random = snapshot.random;
-  state_.slope = snapshot.slope;
-  slopeStarted_ = snapshot.slopeStarted;
-  state_.predefinedCursor = snapshot.predefinedCursor;
+  v = snapshot.values;
   state_.log.TruncateTo(snapshot.logLines);
   // Dropping every line of this pass drops its run too; it starts again as it did.
   if (plan_.log && snapshot.logLines == runFirstLine_) BeginLogRun();
+}
+
+void Pass::Keep(const Values& v) {
+  state_.random = v.random;
+  if (firstSlopeStepTaken_) state_.slope = v.slope;
+  if (plan_.mode == ReplacementMode::Predefined) state_.predefinedCursor = v.cursor;
 }
 
 void Pass::BeginLogRun() {
@@ -331,176 +518,81 @@ bool Pass::EnterWindow(Values& v, std::uint64_t offset) {
     return false;
   }
   // The status line follows the window: what it shows has reached the file.
-  if (!cursor_.first) Report(cursor_.last, cursor_.lastTyped, false);
+  ReportLastVisit(false);
   entered_ = Take(v);
-  window_.MoveTo(offset, backward_, readWindow_, keepOriginal_);
+  window_.MoveTo(offset, backward_, readWindow_, readWindow_);
+  return true;
+}
+
+bool Pass::LeaveLastWindow(Values& v) {
+  if (window_.Direct()) {
+    (void)window_.EndDirect();
+  } else if (!window_.Flush()) {
+    Restore(entered_, v);
+    window_.BeginReplay();
+    return false;
+  }
   return true;
 }
 
 RunOutcome Pass::Fail(PassFailure failure) {
-  failure.path = state_.targetPath;
+  failure.path = target_;
   failure.logged = plan_.log;
   window_.Abandon();
-  ReportLastVisit();
+  ReportLastVisit(true);
   ShowError(PassFailureText(failure));
   return RunOutcome::Failed;
 }
 
-RunOutcome Pass::FailAt(PassFault fault, std::int64_t position, const IoStatus& status,
-                        std::size_t landed) {
-  PassFailure failure;
-  failure.fault = fault;
-  failure.position = position;
-  failure.reason = status.Reason();
-  failure.landed = landed;
-  if (window_.Direct()) {
-    if (IoStatus putBack = window_.EndDirect(); !putBack) failure.putBackFailure = putBack.Reason();
+void Pass::FailAt(PassFault fault, std::int64_t position, const IoStatus& status,
+                  std::size_t landed) {
+  failure_ = PassFailure{};
+  failure_.fault = fault;
+  failure_.position = position;
+  failure_.reason = status.Reason();
+  failure_.landed = landed;
+  if (const IoStatus putBack = window_.EndDirect(); !putBack)
+    failure_.putBackFailure = putBack.Reason();
+}
+
+void Pass::NoteLogFull(const std::bad_alloc& full) {
+  if (const auto* spill = dynamic_cast<const CorruptionLog::Full*>(&full)) {
+    spillFailure_ = spill->what();
+    spillFolder_ = spill->Folder();
   }
-  return Fail(failure);
 }
 
 RunOutcome Pass::StopForMemory() {
-  if (IoStatus closed = window_.Close(); !closed) {
+  if (const IoStatus closed = window_.Close(); !closed) {
     PassFailure failure;
     failure.fault = PassFault::CloseAtEnd;
     failure.reason = closed.Reason();
     return Fail(failure);
   }
-  ReportLastVisit();
-  ShowError("The log of this pass has filled the memory the program may use (" +
-            std::to_string(state_.log.LineCount()) + " lines).\r\nThe pass stopped after position &H" +
-            HexRender(cursor_.last) +
-            ": the file keeps the replacements made up to there, and the log keeps their lines.\r\n"
-            "Untick Log Corruption for a pass this large.");
+  ReportLastVisit(true);
+  const std::string stopped = "\r\nThe pass stopped after position &H" + HexRender(cursor_.last) +
+                              ": the file keeps the replacements made up to there, and the log "
+                              "keeps their lines.\r\n";
+  const std::string lines = std::to_string(state_.log.LineCount()) + " lines";
+  if (!spillFailure_.empty()) {
+    ShowError("The log of this pass (" + lines + ") could not be written to its file in " +
+              spillFolder_ + ": " + spillFailure_ + "." + stopped +
+              "Free some space there, or untick Log Corruption for a pass this large.");
+  } else {
+    ShowError("The log of this pass has filled the memory the program may use (" + lines + ")." +
+              stopped + "Untick Log Corruption for a pass this large.");
+  }
   return RunOutcome::Failed;
 }
 
-template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
-RunOutcome Pass::Walk() {
-  Values v{plan_.specificValue, plan_.searchValue, plan_.rangeLow, plan_.rangeHigh,
-           state_.random};
-  struct SaveRandom {
-    RandomSource& to;
-    const RandomSource& from;
-    ~SaveRandom() { to = from; }
-  } saveRandom{state_.random, v.random};
-
-  constexpr std::size_t width = Word ? 2 : 1;
-  const std::int64_t end = plan_.end;
-  const double power = plan_.presetPower;
-  // A whole preset power lets runs of positions inside one window go without checks.
-  const bool wholeStep =
-      !plan_.randomPower && std::fabs(power) <= 0x1p40 && power == std::floor(power);
-  const std::int64_t step = wholeStep ? static_cast<std::int64_t>(power) : 0;
-  backward_ = !plan_.randomPower && power < 0;
-  // A pass that never looks at the file's bytes and writes every byte from its first position on
-  // need not read the file at all. A backward walk always reads: should writing a window back
-  // fail, the bytes first read put back what the later (lower) replacements wrote ahead.
-  constexpr bool readsOldValues = Filter != SearchFilter::AllBytes ||
-                                  Mode == ReplacementMode::Increase ||
-                                  Mode == ReplacementMode::Decrease;
-  const bool writesEveryByte = wholeStep && (step == 1 || (Word && step == 2));
-  readWindow_ = readsOldValues || !writesEveryByte;
-  keepOriginal_ = readWindow_;
-
-  cursor_ = Cursor{plan_.start, plan_.iterationCap};
-  Cursor& c = cursor_;
-  for (;;) {
-    while (c.left > stopLeft_ && c.position <= end && c.position >= 1) {
-      const auto offset = static_cast<std::uint64_t>(c.position - 1);
-      if (!window_.Holds(offset) && !EnterWindow(v, offset)) continue;
-      const auto i = static_cast<std::size_t>(offset - window_.Base());
-
-      if (!c.first && wholeStep && !window_.Direct()) {
-        std::int64_t n = std::min(c.left - stopLeft_, kMaxBlockIterations);
-        if (step > 0) {
-          n = std::min(n, (end - c.position) / step + 1);
-          n = std::min(n, static_cast<std::int64_t>(window_.Span() - 1 - i) / step + 1);
-        } else if (step < 0) {
-          n = std::min(n, (c.position - 1) / -step + 1);
-          n = std::min(n, static_cast<std::int64_t>(i) / -step + 1);
-        }
-        const std::int64_t done = VisitBlock<Word, Filter, Mode, Log>(v, i, n, step);
-        if (done > 0) {
-          c.last = c.position + (done - 1) * step;
-          c.lastTyped = false;
-          c.position = c.last + step;
-          c.left -= done;
-        }
-        if (memoryFull_) break;
-        if (Log && c.left > stopLeft_ && LogFull()) {
-          memoryFull_ = true;
-          break;
-        }
-        continue;
-      }
-
-      if (window_.Direct()) {
-        IoStatus writeStatus;
-        std::size_t landed = 0;
-        VisitResult result = VisitResult::Skipped;
-        try {
-          result = VisitDirect<Word, Filter, Mode, Log>(v, i, c.position, c.first, writeStatus,
-                                                        landed);
-        } catch (const std::bad_alloc&) {
-          memoryFull_ = true;
-          break;
-        }
-        if (result == VisitResult::ReadFailed)
-          return FailAt(PassFault::Read, c.position, window_.ReadError());
-        if (result == VisitResult::WriteFailed)
-          return FailAt(PassFault::Write, c.position, writeStatus, landed);
-      } else {
-        bool written = false;
-        try {
-          written = Visit<Word, Filter, Mode, Log>(v, window_.Data(), i, c.position, c.first);
-        } catch (const std::bad_alloc&) {
-          memoryFull_ = true;
-          break;
-        }
-        if (written) window_.MarkWritten(i, i + width - 1);
-      }
-      c.lastTyped = c.first;
-      c.first = false;
-      c.last = c.position;
-      --c.left;
-      if (++c.sinceCheck == kCheckMemoryEvery) {
-        c.sinceCheck = 0;
-        if (Log && c.left > stopLeft_ && LogFull()) {
-          memoryFull_ = true;
-          break;
-        }
-      }
-      // The random step is drawn at every iteration, the last one included.
-      if (plan_.randomPower) {
-        c.position += RandomStep(v.random);
-      } else if (c.left > 0) {
-        const double next = RoundHalfEven(static_cast<double>(c.position) + power);
-        // Past the end, or below the first position of the file: the walk ends.
-        if (!(next <= static_cast<double>(end)) || next < 1) break;
-        c.position = static_cast<std::int64_t>(next);
-      }
-    }
-    if (memoryFull_) stopLeft_ = c.left;
-    // The last window goes back to the file; should that fail, it is walked again.
-    if (window_.Direct()) {
-      (void)window_.EndDirect();
-    } else if (!window_.Flush()) {
-      Restore(entered_, v);
-      window_.BeginReplay();
-      continue;
-    }
-    break;
-  }
-
-  if (memoryFull_) return StopForMemory();
-  if (IoStatus closed = window_.Close(); !closed) {
+RunOutcome Pass::Finish() {
+  if (const IoStatus closed = window_.Close(); !closed) {
     PassFailure failure;
     failure.fault = PassFault::CloseAtEnd;
     failure.reason = closed.Reason();
     return Fail(failure);
   }
-  if (!c.first) Report(c.last, c.lastTyped, true);
+  ReportLastVisit(true);
   return CompletePass();
 }
 
@@ -531,24 +623,34 @@ RunOutcome Pass::Dispatch() {
 }
 
 RunOutcome Pass::Run() {
-  if (IoStatus opened = window_.Open(state_.targetPath); !opened) {
-    ShowError("Could not open the target file " + state_.targetPath +
-              " for reading and writing: " + opened.Reason() + ".\r\nNothing was changed.");
+  if (const IoStatus opened = window_.Open(target_); !opened) {
+    ShowError("Could not open the target file " + target_ +
+              " for reading and writing: " + opened.Reason() + ".\r\n" + std::string(kNothingChanged));
     return RunOutcome::Failed;
   }
-  logLimit_ = LogLimit(state_.log);
+  logLimit_ = LogLimit(state_.log, options_);
   runFirstLine_ = state_.log.LineCount();
-  if (plan_.log) BeginLogRun();
-  return Dispatch<>();
+  try {
+    if (plan_.log) BeginLogRun();
+    return Dispatch<>();
+  } catch (const std::exception& failure) {
+    // Only the log can throw: it could not take its run, or could not be cut back to the lines a
+    // window walked again starts from (no memory, or its spill file could not be read).
+    window_.Abandon();
+    ReportLastVisit(true);
+    ShowError("The pass stopped after position &H" + HexRender(cursor_.last) +
+              " because the log could not be kept in step with the file: " + failure.what() +
+              ".\r\nThe file keeps the replacements made up to there; the last lines of the log "
+              "may not match it.");
+    return RunOutcome::Failed;
+  }
 }
 
 }  // namespace
 
-void SetPassWindowBytes(std::size_t bytes) { windowOverride = bytes; }
-void SetLogMemoryLimit(std::size_t bytes) { logLimitOverride = bytes; }
-
-RunOutcome RunPass(const PassPlan& plan, const RunInputs& inputs) {
-  return Pass(plan, inputs).Run();
+RunOutcome RunPass(const PassPlan& plan, const RunInputs& inputs, const std::string& target,
+                   const PassOptions& options) {
+  return Pass(plan, inputs, target, options).Run();
 }
 
 }  // namespace Quarnel32

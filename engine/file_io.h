@@ -32,6 +32,13 @@ IoStatus Inspect(const std::string& path, FileInfo& info);
 // Names a kind the way an error box does: "a folder", "a device, pipe or socket".
 [[nodiscard]] const char* KindName(FileKind kind);
 
+// The path a chain of symbolic links at path leads to (path itself when it is no link), whether
+// or not that file exists, so that a file replaced by name is replaced where the link points.
+[[nodiscard]] std::string FollowLinks(const std::string& path);
+// Gives from the name to, replacing a file of that name in one step.
+IoStatus RenameFile(const std::string& from, const std::string& to);
+IoStatus RemoveFile(const std::string& path);
+
 class File {
  public:
   enum class Mode {
@@ -49,11 +56,14 @@ class File {
 
   // permissions: for CreateNew, the new file's permission bits (before the umask).
   IoStatus Open(const std::string& path, Mode mode, unsigned permissions = 0666);
-  [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
+  // A new file in folder, for reading and writing, that no name leads to (or none for long): it
+  // is gone when it is closed and when the process ends in any way, a crash included.
+  IoStatus OpenTemporary(const std::string& folder);
+  [[nodiscard]] bool IsOpen() const { return handle_ != -1; }
 
   // Reads up to size bytes at offset, stopping early only at the end of the file. got counts the
   // bytes read, also when the read fails part way.
-  IoStatus ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got);
+  IoStatus ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got) const;
   // Writes size bytes at offset; past the end the file grows. written counts the bytes that
   // reached the file, also when the write fails part way (a short write followed by an error).
   IoStatus WriteAt(std::uint64_t offset, const void* data, std::size_t size, std::size_t& written);
@@ -66,6 +76,10 @@ class File {
   IoStatus NextData(std::uint64_t offset, std::uint64_t& dataStart) const;
   // Where the hole at or after offset begins (the end of the file when none does).
   IoStatus NextHole(std::uint64_t offset, std::uint64_t& holeStart) const;
+  // Makes size bytes at offset read as zeros by freeing their blocks, keeping the length. Gives
+  // ENOSYS where the filesystem cannot, and for the file FileFaults names (so that the faults
+  // reach the writes); the caller then writes zeros.
+  IoStatus PunchHole(std::uint64_t offset, std::uint64_t size);
 
   // Closes the file and reports what the system says about it (a failing close can mean written
   // bytes did not reach the disk). Closing a closed file does nothing.
@@ -79,7 +93,7 @@ class File {
                        std::size_t& copied);
 
  private:
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;  // a descriptor, or a handle where the system has those
   bool faulted_ = false;  // this file is the one FileFaults names
 };
 

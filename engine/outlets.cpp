@@ -61,6 +61,8 @@ MessageSink& Messages() {
 
 const std::string& MemoryStatusText() { return DefaultStatusSink().Text(); }
 
+void ClearMemoryStatus() { DefaultStatusSink().SetStatus({}); }
+
 void ShowError(const std::string& text) { Messages().ShowMessage(MessageIcon::Error, kErrorTitle, text); }
 
 }  // namespace Quarnel32

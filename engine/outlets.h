@@ -46,8 +46,13 @@ void SetMessageSink(MessageSink* sink);
 
 // The status text held in memory by the default sink.
 [[nodiscard]] const std::string& MemoryStatusText();
+// Empties it, as at the start of the program.
+void ClearMemoryStatus();
 
 inline constexpr const char* kErrorTitle = "Error:";
+// Error boxes end with this line when a refusal or failure left every file as it was. Their
+// lines end with CR LF.
+inline constexpr const char* kNothingChanged = "Nothing was changed.";
 
 // Shows an error box with the title "Error:".
 void ShowError(const std::string& text);

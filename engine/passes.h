@@ -39,32 +39,31 @@ struct PassPlan {
 
 enum class RunOutcome { Refused, Completed, Failed };
 
-// Runs a planned pass, holding the target open for its duration, and reports completion (or the
-// failure of a file access) itself.
-RunOutcome RunPass(const PassPlan& plan, const RunInputs& inputs);
-// The same pass with one open and close of the target per read and per write, through the
-// one-access helpers. Slow; kept to prove RunPass against and to measure it.
-RunOutcome RunReferencePass(const PassPlan& plan, const RunInputs& inputs);
+// How a pass goes about its work, beside what it does. The program uses the defaults; tests and
+// benchmarks set them.
+struct PassOptions {
+  // How many bytes of the target the pass holds at a time (0: its own choice). Tests set a small
+  // window so that window boundaries fall inside small files.
+  std::size_t windowBytes = 0;
+  // The most memory the log may hold before the pass stops (0: three quarters of what the system
+  // has available when the pass starts, on top of what the log holds then). A pass that would
+  // fill the memory with log lines stops and says so rather than let the program be killed.
+  std::size_t logMemoryLimit = 0;
+};
 
-// How many bytes of the target the fast pass holds at a time (0: its own choice). Tests set a
-// small window so that window boundaries fall inside small files.
-void SetPassWindowBytes(std::size_t bytes);
+// Runs a planned pass over the target file, holding it open for its duration, and reports
+// completion (or the failure of a file access) itself.
+RunOutcome RunPass(const PassPlan& plan, const RunInputs& inputs, const std::string& target,
+                   const PassOptions& options = {});
 
-// The most memory the log may hold before a pass stops (0: three quarters of what the system has
-// available when the pass starts, on top of what the log holds then). A pass that would fill the
-// memory with log lines stops and says so rather than let the program be killed.
-void SetLogMemoryLimit(std::size_t bytes);
+// The byte pass and the word pass over the target path: plan, then run; a refusal shows its
+// error box.
+RunOutcome QuarnelByte(const RunInputs& inputs, const PassOptions& options = {});
+RunOutcome QuarnelLong(const RunInputs& inputs, const PassOptions& options = {});
 
-// The byte pass and the word pass: plan, then run; a refusal shows its error box.
-RunOutcome QuarnelByte(const RunInputs& inputs);
-RunOutcome QuarnelLong(const RunInputs& inputs);
-
-// The next predefined value's text, through the predefined cursor (which it moves). Empty when the
-// list is empty.
-[[nodiscard]] std::string getPreValue(PredefinedSource& source);
-
-// The Erode command: the start and end checks, the pass's own checks, the backup copy, the pass.
-RunOutcome Erode(const RunInputs& inputs);
+// The Erode command over the target path: the start and end checks, the pass's own checks, the
+// backup copy, the pass.
+RunOutcome Erode(const RunInputs& inputs, const PassOptions& options = {});
 
 // The text of the start check's message box.
 inline constexpr const char* kStartCheckMessage =

@@ -21,6 +21,14 @@ void ResetState() {
   ProcessState& state = State();
   std::destroy_at(&state);
   std::construct_at(&state);
+  ClearMemoryStatus();
+}
+
+void MakeTarget(const std::string& path) {
+  ProcessState& state = State();
+  state.targetPath = path;
+  // Not 0: the first run in Predefined Values mode after a load begins with the second entry.
+  state.predefinedCursor = 1;
 }
 
 std::string FileNameFromPath(std::string_view path) {
@@ -123,7 +131,8 @@ AccessResult ReadWordAt(std::int64_t position, std::int32_t& value) {
   if (!IsPosition(position)) return OutsidePositions(position);
   unsigned char bytes[2] = {0, 0};
   AccessResult result = WithTarget([&](File& f, std::size_t& got) { return ReadPadded(f, OffsetOf(position), bytes, 2, got); });
-  if (result) value = bytes[0] | (bytes[1] << 8);
+  // Read as one 16-bit value, then taken unsigned: 0 to 65535.
+  if (result) value = WordToUnsigned(static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8)));
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/corruption_log.h"
+#include "engine/file_fingerprint.h"
 #include "engine/random_source.h"
 
 namespace Quarnel32 {
@@ -28,6 +29,15 @@ struct SlopeState {
   bool direction = false;  // true: rises at the next step
 };
 
+// The working copy as it was taken at load, for the target it was taken from. Another copy of the
+// program cannot see it, so a working copy that one replaced is recognised by its bytes.
+struct TakenCopy {
+  bool taken = false;
+  std::string targetPath;
+  std::string copyPath;
+  Fingerprint print;
+};
+
 // Process-wide state, never saved.
 struct ProcessState {
   std::string targetPath;
@@ -36,11 +46,16 @@ struct ProcessState {
   SlopeState slope;
   CorruptionLog log;
   RandomSource random;
+  TakenCopy workingCopy;
 };
 
 [[nodiscard]] ProcessState& State();
-// Puts the state back as it is when the program starts (for tests).
+// Puts every field of the state back as it is when the program starts, and the status text held
+// in memory; the status and message sinks installed stay (for tests).
 void ResetState();
+
+// Makes path the target file, as a load does: the target path, and the predefined cursor at 1.
+void MakeTarget(const std::string& path);
 
 // Text after the last path separator; the whole text when there is none.
 [[nodiscard]] std::string FileNameFromPath(std::string_view path);

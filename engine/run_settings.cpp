@@ -1,5 +1,6 @@
 #include "engine/run_settings.h"
 
+#include "engine/quarnel32.h"
 #include "engine/slope.h"
 
 namespace Quarnel32 {
@@ -26,6 +27,14 @@ SlopeSettings SlopeSettingsHolder::ReadSlopeSettings() {
     SlopeLoadStep(settings.txtSlopeStart);
   }
   return settings;
+}
+
+std::string getPreValue(PredefinedSource& source) {
+  const int count = source.EntryCount();
+  if (count <= 0) return {};
+  std::int32_t& cursor = State().predefinedCursor;
+  if (cursor > count - 1 || cursor < 0) cursor = 0;
+  return source.Entry(cursor++);
 }
 
 }  // namespace Quarnel32

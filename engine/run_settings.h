@@ -1,6 +1,8 @@
 #pragma once
-// The settings a run reads. The main window fills a RunSettings from its controls; until a window
-// exists these holders, with the controls' names and initial values, serve in its place.
+// The settings a run reads, under the names of the main window's controls and with their initial
+// values. The main window fills a RunSettings from its controls for every run; the value-source
+// interfaces below are the slope and predefined values dialogs, or holders of the same settings
+// where no window is (tests, benchmarks).
 
 #include <string>
 #include <vector>
@@ -79,6 +81,10 @@ class PredefinedListHolder final : public PredefinedSource {
   int EntryCount() override { return static_cast<int>(entries.size()); }
   std::string Entry(int index) override { return entries.at(static_cast<std::size_t>(index)); }
 };
+
+// The next predefined value's text, through the predefined cursor (which it moves). Empty when the
+// list is empty.
+[[nodiscard]] std::string getPreValue(PredefinedSource& source);
 
 // Everything a run reads.
 struct RunInputs {

@@ -37,18 +37,20 @@ void TargetWindow::MoveTo(std::uint64_t offset, bool backward, bool read, bool k
   readError_ = {};
   valid_ = buffer_.size();
   originalKept_ = false;
-  fileEnd_ = SIZE_MAX;
+  fileEnd_ = UINT64_MAX;
   replayEnd_ = 0;
   if (!read) return;
   std::size_t got = 0;
   readError_ = file_.ReadAt(base_, buffer_.data(), buffer_.size(), got);
-  if (got < buffer_.size()) fileEnd_ = got;
   if (!readError_) {
     // The rest cannot be trusted; the pass writes each replacement on its own from here.
     valid_ = got;
     direct_ = true;
     return;
   }
+  if (got > 0 && got < buffer_.size()) fileEnd_ = base_ + got;
+  // Nothing read: the file ends at the window's start or before it.
+  if (got == 0 && !file_.Size(fileEnd_)) fileEnd_ = UINT64_MAX;
   std::memset(buffer_.data() + got, 0, buffer_.size() - got);
   if (keepOriginal) {
     original_.assign(buffer_.begin(), buffer_.end());
@@ -63,7 +65,7 @@ void TargetWindow::BeginReplay() {
 
 IoStatus TargetWindow::WriteNow(std::size_t first, std::size_t size, std::size_t& written) {
   const IoStatus status = file_.WriteAt(base_ + first, buffer_.data() + first, size, written);
-  if (written > 0) replayEnd_ = std::max(replayEnd_, first + written);
+  if (written > 0) replayEnd_ = std::max<std::uint64_t>(replayEnd_, base_ + first + written);
   return status;
 }
 
@@ -74,8 +76,8 @@ IoStatus TargetWindow::EndDirect() {
     std::size_t written = 0;
     status = file_.WriteAt(base_ + landedFirst_, buffer_.data() + landedFirst_,
                            landedEnd_ - landedFirst_, written);
-    const std::size_t end = std::max(fileEnd_, replayEnd_);
-    if (status && fileEnd_ != SIZE_MAX && landedEnd_ > end) status = file_.Truncate(base_ + end);
+    const std::uint64_t end = std::max(fileEnd_, replayEnd_);
+    if (status && fileEnd_ != UINT64_MAX && base_ + landedEnd_ > end) status = file_.Truncate(end);
   }
   landedFirst_ = landedEnd_ = 0;
   return status;

@@ -47,6 +47,12 @@ class TargetWindow {
   // How many bytes from Base() hold the file's bytes (or zeros past its end).
   [[nodiscard]] std::size_t ValidBytes() const { return valid_; }
   [[nodiscard]] const IoStatus& ReadError() const { return readError_; }
+  // Where the file ended when the window was read, as a buffer index (0 when it ended before the
+  // window); SIZE_MAX past the window or when the window was not read.
+  [[nodiscard]] std::size_t FileEnd() const {
+    if (fileEnd_ == UINT64_MAX) return SIZE_MAX;
+    return fileEnd_ > base_ ? static_cast<std::size_t>(fileEnd_ - base_) : 0;
+  }
 
   // Records that the buffer bytes first..last (inclusive, buffer indexes) were written.
   void MarkWritten(std::size_t first, std::size_t last) {
@@ -87,10 +93,11 @@ class TargetWindow {
   // What the last failed Flush wrote, as buffer indexes [landedFirst_, landedEnd_).
   std::size_t landedFirst_ = 0;
   std::size_t landedEnd_ = 0;
-  // Where the file ended when the window was read (SIZE_MAX: past the window), and how far the
-  // replay's own writes reached: a failed write that grew the file is undone down to these.
-  std::size_t fileEnd_ = SIZE_MAX;
-  std::size_t replayEnd_ = 0;
+  // Where the file ended when the window was read (UINT64_MAX: past the window), and how far the
+  // replay's own writes reached, both as file offsets: a failed write that grew the file is
+  // undone down to these.
+  std::uint64_t fileEnd_ = UINT64_MAX;
+  std::uint64_t replayEnd_ = 0;
 };
 
 }  // namespace Quarnel32

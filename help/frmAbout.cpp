@@ -3,9 +3,12 @@
 #include <QPlainTextEdit>
 #include <QTextOption>
 
-#include "help/program_icon.h"
-#include "help/window_style.h"
-#include "mainwin/look.h"
+#include "ui/boxes.h"
+#include "ui/colours.h"
+#include "ui/fonts.h"
+#include "ui/program_icon.h"
+#include "ui/twips.h"
+#include "ui/window_flags.h"
 
 namespace {
 
@@ -22,13 +25,13 @@ const char* const kRights = "Quarnel v.3 (c) 2026 the Quarnel developers";
 
 }  // namespace
 
-frmAbout::frmAbout(QWidget* owner) : QWidget(owner, help_style::kFixedWindowFlags) {
+frmAbout::frmAbout(QWidget* owner) : QWidget(owner, ui::kFixedWindowFlags) {
   setObjectName("frmAbout");
   setWindowTitle("About");
-  setWindowIcon(ProgramIcon());
-  setFont(look::Font("MS Sans Serif", 8.25));
-  look::GreyFace(this);
-  setFixedSize(look::Twips(4680), look::Twips(3465));
+  setWindowIcon(ui::ProgramIcon());
+  setFont(ui::Font("MS Sans Serif", 8.25));
+  ui::GreyFace(this);
+  setFixedSize(ui::Twips(4680), ui::Twips(3465));
   createControls();
   LoadStep();
 }
@@ -45,9 +48,9 @@ void frmAbout::createControls() {
   QTextOption centred = txtAbout->document()->defaultTextOption();
   centred.setAlignment(Qt::AlignHCenter);
   txtAbout->document()->setDefaultTextOption(centred);
-  look::WhiteOnBlack(txtAbout);
+  ui::WhiteOnBlack(txtAbout);
   // 15 twips wider and higher than the client area, so no edge of the box shows on the right or below.
-  look::PlaceTwips(txtAbout, 0, 0, 4695, 3480);
+  ui::PlaceTwips(txtAbout, 0, 0, 4695, 3480);
 }
 
 // The initial text ends with a line break, which closes line 3. The box hands its line breaks

@@ -5,17 +5,20 @@
 #include <QPlainTextEdit>
 
 #include "help/help_topics.h"
-#include "help/program_icon.h"
-#include "help/window_style.h"
-#include "mainwin/look.h"
+#include "ui/boxes.h"
+#include "ui/colours.h"
+#include "ui/fonts.h"
+#include "ui/program_icon.h"
+#include "ui/twips.h"
+#include "ui/window_flags.h"
 
-frmHelp::frmHelp(QWidget* owner) : QWidget(owner, help_style::kFixedWindowFlags) {
+frmHelp::frmHelp(QWidget* owner) : QWidget(owner, ui::kFixedWindowFlags) {
   setObjectName("frmHelp");
   setWindowTitle("Help");
-  setWindowIcon(ProgramIcon());
-  setFont(look::Arial());
-  look::GreyFace(this);
-  setFixedSize(look::Twips(4575), look::Twips(2370));
+  setWindowIcon(ui::ProgramIcon());
+  setFont(ui::Arial());
+  ui::GreyFace(this);
+  setFixedSize(ui::Twips(4575), ui::Twips(2370));
   createControls();
   AddHelpContext();
   // A click, and every selection change made with the keyboard, shows the topic.
@@ -43,8 +46,8 @@ void frmHelp::createControls() {
   lstHelp->setObjectName("lstHelp");
   lstHelp->setSelectionMode(QAbstractItemView::SingleSelection);
   lstHelp->setSortingEnabled(false);
-  look::WhiteOnBlack(lstHelp);
-  look::PlaceTwips(lstHelp, 120, 120, 1935, 2160);
+  ui::WhiteOnBlack(lstHelp);
+  ui::PlaceTwips(lstHelp, 120, 120, 1935, 2160);
 
   txtHelp = new QPlainTextEdit(this);
   txtHelp->setObjectName("txtHelp");
@@ -54,8 +57,8 @@ void frmHelp::createControls() {
   txtHelp->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   txtHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtHelp->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  look::WhiteOnBlack(txtHelp);
-  look::PlaceTwips(txtHelp, 2160, 120, 2295, 2160);
+  ui::WhiteOnBlack(txtHelp);
+  ui::PlaceTwips(txtHelp, 2160, 120, 2295, 2160);
 
   setTabOrder(lstHelp, txtHelp);
 }

@@ -20,7 +20,8 @@
 
 #include "engine/corruption_log.h"
 #include "engine/outlets.h"
-#include "mainwin/look.h"
+#include "ui/boxes.h"
+#include "ui/fonts.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
-  look::WhiteOnBlack(this);
-  setFont(look::Arial(6.75));
+  ui::WhiteOnBlack(this);
+  setFont(ui::Arial(6.75));
   measureFont();
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LogView::followBar);
   updateScrollBars();
@@ -262,7 +263,13 @@ void LogView::scrollContentsBy(int /*dx*/, int /*dy*/) { viewport()->update(); }
 std::size_t LogView::lineCount() const { return log_ ? log_->LineCount() : 0; }
 
 QString LogView::lineText(std::size_t index) const {
-  return QString::fromStdString(log_->Line(index));
+  try {
+    return QString::fromStdString(log_->Line(index));
+  } catch (const std::exception& failure) {
+    // The log's file could not be read back: the line says so rather than the panel failing.
+    return QStringLiteral("(this line could not be read back from the log's file: %1)")
+        .arg(QString::fromLocal8Bit(failure.what()));
+  }
 }
 
 bool LogView::hasSelection() const { return anchor_ != cursor_ && lineCount() > 0; }
@@ -344,7 +351,8 @@ void LogView::syncBar() {
   syncingBar_ = true;
   vertical->setRange(0, barValueOf(lastFirstLine()));
   vertical->setSingleStep(1);
-  vertical->setPageStep(static_cast<int>(std::max<std::size_t>(1, fullRows() / step)));
+  const auto rows = static_cast<std::size_t>(fullRows());
+  vertical->setPageStep(static_cast<int>(std::max<std::size_t>(1, rows / step)));
   vertical->setValue(barValueOf(firstLine_));
   syncingBar_ = false;
 }

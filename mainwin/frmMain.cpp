@@ -12,35 +12,32 @@
 #include "engine/outlets.h"
 #include "engine/passes.h"
 #include "engine/quarnel32.h"
-#include "engine/slope.h"
 #include "help/help_windows.h"
-#include "help/program_icon.h"
-#include "mainwin/FrameBox.h"
 #include "mainwin/LogView.h"
 #include "mainwin/StatusLine.h"
-#include "mainwin/look.h"
-#include "target/frmLoad.h"
-#include "target/frmSaveText.h"
-#include "target/target_file.h"
+#include "targetfile/frmLoad.h"
+#include "targetfile/frmSaveText.h"
+#include "targetfile/target_file.h"
+#include "ui/FrameBox.h"
+#include "ui/colours.h"
+#include "ui/fonts.h"
+#include "ui/program_icon.h"
+#include "ui/twips.h"
+#include "ui/window_flags.h"
 
 namespace {
 
 const QString kTitle = QStringLiteral("Quarnel v.3");
 
-// A fixed single border: title bar, system menu, minimise and close boxes, no maximise box.
-constexpr Qt::WindowFlags kWindowFlags =
-    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
-
 }  // namespace
 
 frmMain::frmMain(QWidget* parent)
-    : QMainWindow(parent, kWindowFlags), slope_(this), predefined_(this) {
+    : QMainWindow(parent, ui::kMainWindowFlags), slope_(this), predefined_(this) {
   setObjectName("frmMain");
   setWindowTitle(kTitle);
-  setWindowIcon(ProgramIcon());
-  setFont(look::Arial());
-  look::GreyFace(this);
+  setWindowIcon(ui::ProgramIcon());
+  setFont(ui::Arial());
+  ui::GreyFace(this);
 
   client_ = new QWidget(this);
   client_->setObjectName("client");
@@ -58,13 +55,13 @@ frmMain::frmMain(QWidget* parent)
   fraLog->setEnabled(false);
   txtLog->setLog(&Quarnel32::State().log);
 
-  status_ = std::make_unique<StatusLine>(lblStatus, [this] { showLatestLog(); });
+  status_ = std::make_unique<StatusLine>(lblStatus, [this] { ShowLatestLog(); });
   Quarnel32::SetStatusSink(status_.get());
 
   // The window's size follows its client area, which only the log panel switch changes.
   client_->installEventFilter(this);
-  client_->setFixedHeight(look::Twips(kClientHeight));
-  setClientWidth(kFullClientWidth);
+  client_->setFixedHeight(ui::Twips(kClientHeight));
+  SetClientWidth(kFullClientWidth);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -73,20 +70,20 @@ frmMain::~frmMain() {
 }
 
 void frmMain::connectHandlers() {
-  connect(cmdErode, &QPushButton::clicked, this, &frmMain::erodeTarget);
-  connect(cmdRestore, &QPushButton::clicked, this, &frmMain::restoreTarget);
-  connect(cmdReErode, &QPushButton::clicked, this, &frmMain::reErodeTarget);
-  connect(cmdSaveLog, &QPushButton::clicked, this, &frmMain::saveLog);
-  connect(chkLog, &QCheckBox::clicked, this, &frmMain::switchLogPanel);
-  connect(optLong, &QRadioButton::clicked, this, &frmMain::adjustPowerForWords);
+  connect(cmdErode, &QPushButton::clicked, this, &frmMain::cmdErodeClick);
+  connect(cmdRestore, &QPushButton::clicked, this, &frmMain::cmdRestoreClick);
+  connect(cmdReErode, &QPushButton::clicked, this, &frmMain::cmdReErodeClick);
+  connect(cmdSaveLog, &QPushButton::clicked, this, &frmMain::cmdSaveLogClick);
+  connect(chkLog, &QCheckBox::clicked, this, &frmMain::chkLogClick);
+  connect(optLong, &QRadioButton::clicked, this, &frmMain::optLongClick);
   for (QRadioButton* option :
        {optSpecificByte, optRandom, optIncrease, optDecrease, optSlope, optPredefined}) {
-    connect(option, &QRadioButton::clicked, this, [this, option] { switchValueDialogs(option); });
+    connect(option, &QRadioButton::clicked, this, [this, option] { SwitchValueDialogs(option); });
   }
-  connect(mnuFile_Load, &QAction::triggered, this, &frmMain::openLoadDialog);
-  connect(mnuFile_Exit, &QAction::triggered, this, &frmMain::exitProgram);
-  connect(mnuHelp_Help, &QAction::triggered, this, [this] { ShowHelpWindow(this); });
-  connect(mnuHelp_About, &QAction::triggered, this, [this] { ShowAboutWindow(this); });
+  connect(mnuFile_Load, &QAction::triggered, this, &frmMain::mnuFile_LoadClick);
+  connect(mnuFile_Exit, &QAction::triggered, this, &frmMain::mnuFile_ExitClick);
+  connect(mnuHelp_Help, &QAction::triggered, this, &frmMain::mnuHelp_HelpClick);
+  connect(mnuHelp_About, &QAction::triggered, this, &frmMain::mnuHelp_AboutClick);
 }
 
 Quarnel32::RunSettings frmMain::ReadRunSettings() const {
@@ -118,22 +115,11 @@ Quarnel32::RunSettings frmMain::ReadRunSettings() const {
 }
 
 // Runs an engine command over the settings the controls hold now, then shows the newest lines.
-void frmMain::runFromControls(Quarnel32::RunOutcome (*command)(const Quarnel32::RunInputs&)) {
-  const Quarnel32::RunSettings settings = ReadRunSettings();
-  command({settings, slope_, predefined_});
-  showLatestLog();
-}
-
-void frmMain::QuarnelByte() { runFromControls(&Quarnel32::QuarnelByte); }
-
-void frmMain::QuarnelLong() { runFromControls(&Quarnel32::QuarnelLong); }
-
-void frmMain::DoSlopeNumber() { Quarnel32::DoSlopeNumber(slope_); }
 
 std::string frmMain::getPreValue() { return Quarnel32::getPreValue(predefined_); }
 
 bool frmMain::LoadTargetFile(const std::string& path) {
-  const target::LoadReport report = target::LoadTarget(path);
+  const targetfile::LoadReport report = targetfile::LoadTarget(path);
   if (!report.loaded) {
     Quarnel32::ShowError(report.error);
     return false;
@@ -150,10 +136,15 @@ bool frmMain::LoadTargetFile(const std::string& path) {
   return true;
 }
 
-void frmMain::erodeTarget() { runFromControls(&Quarnel32::Erode); }
+// Runs the Erode command over the settings the controls hold now, then shows the newest lines.
+void frmMain::cmdErodeClick() {
+  const Quarnel32::RunSettings settings = ReadRunSettings();
+  Quarnel32::Erode({settings, slope_, predefined_});
+  ShowLatestLog();
+}
 
-void frmMain::restoreTarget() {
-  const target::RestoreReport report = target::RestoreTarget();
+void frmMain::cmdRestoreClick() {
+  const targetfile::RestoreReport report = targetfile::RestoreTarget();
   if (report.restored) {
     Quarnel32::SetStatus("File Restored");
   } else {
@@ -162,24 +153,24 @@ void frmMain::restoreTarget() {
 }
 
 // Erodes only a target that was put back whole: a refused restore leaves everything as it was.
-void frmMain::reErodeTarget() {
-  const target::RestoreReport report = target::RestoreTarget();
+void frmMain::cmdReErodeClick() {
+  const targetfile::RestoreReport report = targetfile::RestoreTarget();
   if (!report.restored) {
     Quarnel32::ShowError(report.error);
     return;
   }
-  erodeTarget();
+  cmdErodeClick();
 }
 
 // Shown window-modal with open(), not exec(): exec() deletes a dialog that deletes itself on
 // close once its loop ends, even when Save or Cancel only hid it, and this one must come back
 // as it was left.
-void frmMain::saveLog() {
+void frmMain::cmdSaveLogClick() {
   if (!saveDialog_) saveDialog_ = new frmSaveText(this);
   saveDialog_->open();
 }
 
-void frmMain::openLoadDialog() {
+void frmMain::mnuFile_LoadClick() {
   if (!loadDialog_) {
     loadDialog_ = new frmLoad([this](const std::string& path) { return LoadTargetFile(path); }, this);
   }
@@ -187,27 +178,27 @@ void frmMain::openLoadDialog() {
 }
 
 // The log panel is never moved: a narrow client area clips it, and its text stays.
-void frmMain::switchLogPanel() {
+void frmMain::chkLogClick() {
   const bool inView = chkLog->isChecked();
   txtLog->setEnabled(inView);
   cmdSaveLog->setEnabled(inView);
-  setClientWidth(inView ? kFullClientWidth : kNarrowClientWidth);
+  SetClientWidth(inView ? kFullClientWidth : kNarrowClientWidth);
 }
 
-void frmMain::setClientWidth(int twips) { client_->setFixedWidth(look::Twips(twips)); }
+void frmMain::SetClientWidth(int twips) { client_->setFixedWidth(ui::Twips(twips)); }
 
-void frmMain::fitStatusLine() { lblStatus->resize(client_->width(), lblStatus->height()); }
+void frmMain::FitStatusLine() { lblStatus->resize(client_->width(), lblStatus->height()); }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == client_ && event->type() == QEvent::Resize) fitStatusLine();
+  if (watched == client_ && event->type() == QEvent::Resize) FitStatusLine();
   return QMainWindow::eventFilter(watched, event);
 }
 
-void frmMain::adjustPowerForWords() {
+void frmMain::optLongClick() {
   if (txtPower->text() == QLatin1String("1")) txtPower->setText("2");
 }
 
-void frmMain::switchValueDialogs(const QRadioButton* clicked) {
+void frmMain::SwitchValueDialogs(const QRadioButton* clicked) {
   if (clicked == optSlope) {
     if (optSlope->isChecked()) {
       slope_.Show();
@@ -224,13 +215,19 @@ void frmMain::switchValueDialogs(const QRadioButton* clicked) {
   }
 }
 
-void frmMain::showLatestLog() { txtLog->refresh(); }
+void frmMain::ShowLatestLog() { txtLog->refresh(); }
 
-// Leaves the event loop at once. Newer Qt versions make quit() first ask every window to close,
-// and the value dialogs refuse a close (they only hide), which would keep the program running.
-void frmMain::exitProgram() { QCoreApplication::exit(0); }
+void frmMain::mnuHelp_HelpClick() { ShowHelpWindow(this); }
+
+void frmMain::mnuHelp_AboutClick() { ShowAboutWindow(this); }
+
+void frmMain::mnuFile_ExitClick() { EndProgram(); }
 
 void frmMain::closeEvent(QCloseEvent* event) {
   event->accept();
-  exitProgram();
+  EndProgram();
 }
+
+// Leaves the event loop at once. Newer Qt versions make quit() first ask every window to close,
+// and the value dialogs refuse a close (they only hide), which would keep the program running.
+void frmMain::EndProgram() { QCoreApplication::exit(0); }

@@ -34,11 +34,6 @@ class frmMain final : public QMainWindow {
   // The settings as the controls hold them now; read afresh for every run.
   [[nodiscard]] Quarnel32::RunSettings ReadRunSettings() const;
 
-  // The byte pass and the word pass over the current settings, without the Erode checks.
-  void QuarnelByte();
-  void QuarnelLong();
-  // One step of the slope generator, reading the slope dialog.
-  void DoSlopeNumber();
   // The next predefined value's text, moving the predefined cursor.
   std::string getPreValue();
 
@@ -72,19 +67,23 @@ class frmMain final : public QMainWindow {
   void setTabOrderOfControls();
   void connectHandlers();
 
-  void runFromControls(Quarnel32::RunOutcome (*command)(const Quarnel32::RunInputs&));
-  void erodeTarget();
-  void restoreTarget();
-  void reErodeTarget();
-  void saveLog();
-  void openLoadDialog();
-  void switchLogPanel();
-  void fitStatusLine();
-  void adjustPowerForWords();
-  void switchValueDialogs(const QRadioButton* clicked);
-  void exitProgram();
-  void showLatestLog();
-  void setClientWidth(int twips);
+  void cmdErodeClick();
+  void cmdRestoreClick();
+  void cmdReErodeClick();
+  void cmdSaveLogClick();
+  void chkLogClick();
+  void optLongClick();
+  void mnuFile_LoadClick();
+  void mnuFile_ExitClick();
+  void mnuHelp_HelpClick();
+  void mnuHelp_AboutClick();
+  // The click handler of the six replacement-mode options.
+  void SwitchValueDialogs(const QRadioButton* clicked);
+
+  void ShowLatestLog();
+  void SetClientWidth(int twips);
+  void FitStatusLine();
+  void EndProgram();
 
   QWidget* client_ = nullptr;
 

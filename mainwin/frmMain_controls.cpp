@@ -10,16 +10,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
-#include <climits>
 #include <utility>
 #include <vector>
 
-#include "help/program_icon.h"
-#include "mainwin/FrameBox.h"
-#include "mainwin/ImageBox.h"
 #include "mainwin/LogView.h"
 #include "mainwin/frmMain.h"
-#include "mainwin/look.h"
+#include "ui/FrameBox.h"
+#include "ui/ImageBox.h"
+#include "ui/boxes.h"
+#include "ui/colours.h"
+#include "ui/fonts.h"
+#include "ui/program_icon.h"
+#include "ui/twips.h"
 
 namespace {
 
@@ -34,13 +36,13 @@ const char* const kCredit = "Quarnel v.3 by the Quarnel developers";
 const char* const kNumberTip = "This value is a number, not hex.";
 const char* const kSizeTip = "Size of File in bits";
 
-QFont BoldFont() { return look::Arial(8.25, true); }
-QFont ButtonFont() { return look::Font("Verdana", 9); }
+QFont BoldFont() { return ui::Arial(8.25, true); }
+QFont ButtonFont() { return ui::Font("Verdana", 9); }
 
 template <typename Widget>
 Widget* Placed(Widget* widget, const char* name, const Place& at) {
   widget->setObjectName(QString::fromLatin1(name));
-  look::PlaceTwips(widget, at.left, at.top, at.width, at.height);
+  ui::PlaceTwips(widget, at.left, at.top, at.width, at.height);
   return widget;
 }
 
@@ -51,12 +53,10 @@ FrameBox* Frame(QWidget* in, const char* name, const char* caption, const Place&
 }
 
 QLineEdit* TextBox(QWidget* in, const char* name, const char* text, const Place& at) {
-  auto* box = Placed(new QLineEdit(QString::fromLatin1(text), in), name, at);
+  QLineEdit* box = ui::TextBox(in, QString::fromLatin1(name), QString::fromLatin1(text));
+  ui::PlaceTwips(box, at.left, at.top, at.width, at.height);
   box->setAlignment(Qt::AlignCenter);
   box->setFont(BoldFont());
-  // No limit of the program's own: Qt's default would cut a text at 32,767 characters.
-  box->setMaxLength(INT_MAX);
-  look::WhiteOnBlack(box);
   return box;
 }
 
@@ -68,7 +68,7 @@ QRadioButton* Option(QWidget* in, const char* name, const char* caption, const P
 
 QCheckBox* CheckBox(QWidget* in, const char* name, const char* caption, const Place& at) {
   auto* check = Placed(new QCheckBox(QString::fromLatin1(caption), in), name, at);
-  check->setFont(look::Arial());
+  check->setFont(ui::Arial());
   check->setChecked(true);
   return check;
 }
@@ -97,7 +97,7 @@ QLabel* ValueLabel(QWidget* in, const char* name, const char* text, const QColor
   label->setAlignment(Qt::AlignCenter);
   label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   label->setLineWidth(1);
-  look::TextColour(label, colour);
+  ui::TextColour(label, colour);
   return label;
 }
 
@@ -123,18 +123,18 @@ void frmMain::createMenu() {
 
 void frmMain::createMainFrame() {
   fraMain = Frame(client_, "fraMain", "", {0, 0, 6615, 4575});
-  fraMain->setFont(look::Arial());
+  fraMain->setFont(ui::Arial());
 
   lblFileName = ValueLabel(fraMain, "lblFileName", "Load a file...", kRed, BoldFont(),
                            {120, 240, 6375, 255});
   Label5 = Caption(fraMain, "Label5", "Bit Size:", Qt::AlignRight, {3840, 690, 735, 255});
-  lblByteSize = ValueLabel(fraMain, "lblByteSize", "0", kBlue, look::Arial(), {4680, 690, 1215, 255});
+  lblByteSize = ValueLabel(fraMain, "lblByteSize", "0", kBlue, ui::Arial(), {4680, 690, 1215, 255});
   lblByteSize->setToolTip(kSizeTip);
   Label6 = Caption(fraMain, "Label6", "Hex Size:", Qt::AlignHCenter, {3840, 960, 735, 255});
-  lblHexSize = ValueLabel(fraMain, "lblHexSize", "0", kBlue, look::Arial(), {4680, 960, 1215, 255});
+  lblHexSize = ValueLabel(fraMain, "lblHexSize", "0", kBlue, ui::Arial(), {4680, 960, 1215, 255});
   lblHexSize->setToolTip(kSizeTip);
 
-  Image1 = Placed(new ImageBox(ProgramPixmap(), fraMain), "Image1", {6000, 720, 480, 480});
+  Image1 = Placed(new ImageBox(ui::ProgramPixmap(), fraMain), "Image1", {6000, 720, 480, 480});
 
   createRangeFrame();
   createSearchFrame();
@@ -195,15 +195,15 @@ void frmMain::createErodeAsFrame() {
   Frame6 = Frame(fraMain, "Frame6", "Erode as:", {3840, 3240, 2655, 615});
   optByte = Option(Frame6, "optByte", "Byte", {120, 240, 735, 255});
   optByte->setChecked(true);
-  look::TextColour(optByte, kRed);
+  ui::TextColour(optByte, kRed);
   optLong = Option(Frame6, "optLong", "Long", {1800, 240, 735, 255});
-  look::TextColour(optLong, kRed);
+  ui::TextColour(optLong, kRed);
 }
 
 void frmMain::createLogFrame() {
   fraLog = Frame(client_, "fraLog", "Log Window", {6720, 0, 3615, 4575});
   txtLog = Placed(new LogView(fraLog), "txtLog", {120, 240, 3375, 3735});
-  txtLog->setFont(look::Arial(6.75));
+  txtLog->setFont(ui::Arial(6.75));
   cmdSaveLog = Button(fraLog, "cmdSaveLog", "Save Log as Text", {840, 4080, 1935, 375});
 }
 
@@ -214,8 +214,8 @@ void frmMain::createStatusLine() {
   lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   lblStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   lblStatus->setLineWidth(1);
-  lblStatus->setFont(look::Arial());
-  look::GreyFace(lblStatus);
+  lblStatus->setFont(ui::Arial());
+  ui::GreyFace(lblStatus);
 }
 
 // Frames and labels never take the focus; the rest follow their tab numbers.

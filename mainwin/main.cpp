@@ -1,21 +1,25 @@
 // Quarnel: starts the main window with every setting at its initial value.
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include "engine/outlets.h"
 #include "engine/quarnel32.h"
 #include "mainwin/MessageBoxSink.h"
 #include "mainwin/frmMain.h"
-#include "mainwin/look.h"
-#include "target/target_file.h"
+#include "targetfile/target_file.h"
+#include "ui/program_look.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName("Quarnel");
-  look::ApplyProgramLook();
+  ui::ApplyProgramLook();
 
   Quarnel32::State().programFolder =
-      target::ResolveProgramFolder(QCoreApplication::applicationDirPath().toStdString());
+      targetfile::ResolveProgramFolder(QCoreApplication::applicationDirPath().toStdString());
+  // A long log keeps its older lines in a file in the per-user cache folder, gone with the program.
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  if (!cache.isEmpty()) Quarnel32::State().log.SetSpillFolder(cache.toStdString());
 
   MessageBoxSink messages;
   Quarnel32::SetMessageSink(&messages);

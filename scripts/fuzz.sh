@@ -15,7 +15,7 @@ targets=("$@")
 bash "$root/scripts/deps.sh"
 build="$root/build-fuzz"
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUARNEL_ENGINE_ONLY=ON -DQUARNEL_FUZZ=ON >/dev/null
+  -DQUARNEL_ENGINE_ONLY=ON -DQUARNEL_FUZZ=ON -DQUARNEL_WERROR="${QUARNEL_WERROR:-OFF}" >/dev/null
 cmake --build "$build" --target fuzz_targets -j"$(nproc)" >/dev/null
 
 # Conversions read short texts; the other targets read files, settings and operations.

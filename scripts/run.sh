@@ -3,7 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/build.sh"
-if [ -x "$root/build/quarnel" ]; then
-  exec "$root/build/quarnel" "$@"
+if [ ! -x "$root/build/quarnel" ]; then
+  echo "build/ holds no program: it is configured with QUARNEL_ENGINE_ONLY=ON." >&2
+  exit 1
 fi
-echo "Built the engine; the program window is not part of this build yet."
+exec "$root/build/quarnel" "$@"

@@ -3,12 +3,13 @@
 // file, with the status line and message boxes recorded.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,15 +63,26 @@ inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A new, empty folder under the system's temporary folder, named prefix and random letters.
+inline std::filesystem::path MakeTemporaryFolder(const std::string& prefix) {
+  static std::mt19937_64 names(std::random_device{}());
+  for (;;) {
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(names()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / (prefix + suffix);
+    std::error_code ec;
+    if (std::filesystem::create_directory(folder, ec)) return folder;
+    if (ec && ec != std::errc::file_exists) throw std::filesystem::filesystem_error("mkdir", folder, ec);
+  }
+}
+
 // A fresh process state whose program folder (with a Backup folder) and target file live in a
 // new temporary folder.
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Quarnel32::ResetState();
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarnel-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = MakeTemporaryFolder("quarnel-test-");
     std::filesystem::create_directories(folder_ / "Backup");
     Quarnel32::State().programFolder = folder_.string();
     Quarnel32::State().targetPath = (folder_ / "target.bin").string();

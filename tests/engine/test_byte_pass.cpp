@@ -17,7 +17,7 @@ class BytePass : public testing_support::EngineTest {
     settings.txtStart = start;
     settings.txtEnd = end;
     settings.txtPower = power;
-    return Erode(Inputs());
+    return Erode(Inputs(), options);
   }
   void Replace(ReplacementMode mode) {
     settings.optSpecificByte = mode == ReplacementMode::SpecificValue;
@@ -32,6 +32,8 @@ class BytePass : public testing_support::EngineTest {
     settings.optSrchSpcfc = filter == SearchFilter::SpecificValue;
     settings.optRange = filter == SearchFilter::Range;
   }
+
+  PassOptions options;
 };
 
 TEST_F(BytePass, TypicalRunWritesLogsAndFinishes) {
@@ -49,34 +51,39 @@ TEST_F(BytePass, TypicalRunWritesLogsAndFinishes) {
   EXPECT_EQ(recorders.status, "Finished Corruption!");
 }
 
-TEST_F(BytePass, PowerStepsAndPositionTexts) {
-  struct Case {
-    const char* start;
-    const char* end;
-    const char* power;
-    std::vector<int> written;  // 1-based positions that became 63
-    const char* lastStatus;
-  };
-  const Case cases[] = {
-      {"1", "10", "4", {1, 5, 9, 13}, "Put Offset: &HD"},
-      {"1", "20", "10", {1, 11, 21, 31}, "Put Offset: &H1F"},
-      {"1", "8", "1A", {1, 2, 3, 4, 5, 6, 7, 8}, "Put Offset: &H8"},  // 1A reads as 1
-      {"a", "b", "1", {10, 11}, "Put Offset: &HB"},
-      // 1 + 2.5 = 3.5 rounds to 4, then 4 + 2.5 = 6.5 rounds to 6 (halves go to the even side).
-      {"1", "6", "2.5", {1, 4, 6}, "Put Offset: &H6"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.start) + ".." + c.end + " power " + c.power);
-    TearDown();
-    SetUp();
-    SetTarget(Bytes(40, 0));
-    ASSERT_EQ(Run(c.start, c.end, c.power), RunOutcome::Completed);
-    Bytes expected(40, 0);
-    for (int p : c.written) expected[static_cast<std::size_t>(p - 1)] = 63;
-    EXPECT_EQ(Target(), expected);
-    EXPECT_EQ(recorders.statusWhenMessageShown.back(), c.lastStatus);
-  }
+// The walk over the offsets: positions visited, as the status line shows the last of them.
+struct WalkCase {
+  const char* name;
+  const char* start;
+  const char* end;
+  const char* power;
+  std::vector<int> written;  // 1-based positions that became 63
+  const char* lastStatus;
+};
+
+class BytePassWalk : public BytePass, public ::testing::WithParamInterface<WalkCase> {};
+
+TEST_P(BytePassWalk, VisitsThePositionsOfItsPower) {
+  const WalkCase& c = GetParam();
+  SetTarget(Bytes(40, 0));
+  ASSERT_EQ(Run(c.start, c.end, c.power), RunOutcome::Completed);
+  Bytes expected(40, 0);
+  for (int p : c.written) expected[static_cast<std::size_t>(p - 1)] = 63;
+  EXPECT_EQ(Target(), expected);
+  EXPECT_EQ(recorders.statusWhenMessageShown.back(), c.lastStatus);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Powers, BytePassWalk,
+    ::testing::Values(WalkCase{"Power4", "1", "10", "4", {1, 5, 9, 13}, "Put Offset: &HD"},
+                      WalkCase{"Power10", "1", "20", "10", {1, 11, 21, 31}, "Put Offset: &H1F"},
+                      // 1A reads as 1.
+                      WalkCase{"Power1A", "1", "8", "1A", {1, 2, 3, 4, 5, 6, 7, 8}, "Put Offset: &H8"},
+                      WalkCase{"StartTypedSmall", "a", "b", "1", {10, 11}, "Put Offset: &HB"},
+                      // 1 + 2.5 = 3.5 rounds to 4, then 4 + 2.5 = 6.5 rounds to 6 (halves go to
+                      // the even side).
+                      WalkCase{"PowerTwoAndAHalf", "1", "6", "2.5", {1, 4, 6}, "Put Offset: &H6"}),
+    [](const ::testing::TestParamInfo<WalkCase>& row) { return std::string(row.param.name); });
 
 TEST_F(BytePass, TypedStartTextIsKeptForTheFirstPosition) {
   SetTarget(Bytes(16, 0));
@@ -164,7 +171,7 @@ TEST_F(BytePass, ValuesOutsideAByteAreClamped) {
     SetTarget(Bytes{c.before});
     Replace(c.mode);
     settings.txtRVal = c.rval;
-    ASSERT_EQ(Run("1", "1"), RunOutcome::Completed);
+    EXPECT_EQ(Run("1", "1"), RunOutcome::Completed);
     EXPECT_EQ(Target(), Bytes{c.after});
     EXPECT_EQ(LogText(), std::string("Replaced offset &H1 with ") + c.logged + "\r\n");
   }
@@ -203,11 +210,10 @@ TEST_F(BytePass, ALogThatFillsTheMemoryStopsThePass) {
   const std::size_t size = 1 << 20;
   SetTarget(Bytes(size, 0));
   Replace(ReplacementMode::Random);
-  SetLogMemoryLimit(std::size_t{2} << 20);
-  SetPassWindowBytes(std::size_t{64} << 10);
+  // About a byte a line: the limit is reached a quarter of the way.
+  options.logMemoryLimit = std::size_t{256} << 10;
+  options.windowBytes = std::size_t{64} << 10;
   const RunOutcome outcome = Run("1", "100000");
-  SetLogMemoryLimit(0);
-  SetPassWindowBytes(0);
   ASSERT_EQ(outcome, RunOutcome::Failed);
   ASSERT_EQ(recorders.messages.size(), 1u);
   EXPECT_EQ(recorders.messages[0].title, "Error:");

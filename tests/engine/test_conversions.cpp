@@ -1,4 +1,5 @@
 #include "engine/conversions.h"
+#include "engine/pass_values.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,19 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
                         {-2.5, -2}, {2.4, 2},   {2.6, 3},  {-2.6, -3}, {7, 7},      {65535.5, 65536},
                         {32767.5, 32768}, {-32768.5, -32768}};
   for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.expected) << c.value;
+}
+
+// The passes' in-line rounding of random draws agrees with the library's on every value a draw
+// can give (24-bit fractions times 255 and 4000) and on the halves around them.
+TEST(RoundHalfEven, InLineRoundingOfDrawsAgrees) {
+  for (std::uint32_t bits = 0; bits < (1u << 24); bits += 7) {
+    const double draw = static_cast<double>(static_cast<float>(bits) * (1.0f / 16777216.0f));
+    for (const double scale : {255.0, 4000.0}) {
+      const double value = draw * scale;
+      ASSERT_EQ(RoundSmallHalfEven(value), RoundHalfEven(value)) << value;
+      ASSERT_EQ(RoundSmallHalfEven(std::floor(value) + 0.5), RoundHalfEven(std::floor(value) + 0.5));
+    }
+  }
 }
 
 TEST(ReadNumber, ReadsTheNumberAtTheBeginning) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quarnel32 {
@@ -124,9 +126,12 @@ CorruptionLog& FillLargeLog(CorruptionLog& log, std::size_t lines) {
   return log;
 }
 
-TEST(CorruptionLog, StreamedTextEqualsTextAndTheLinesAcrossChunkBoundaries) {
+// Enough lines of FillLargeLog for dozens of blocks.
+constexpr std::size_t kManyLines = std::size_t{1} << 16;
+
+TEST(CorruptionLog, StreamedTextEqualsTextAndTheLinesAcrossBlockBoundaries) {
   CorruptionLog log;
-  const std::size_t lines = 2 * CorruptionLog::kChunkRecords + 123;
+  const std::size_t lines = 2 * kManyLines + 123;
   FillLargeLog(log, lines);
   ASSERT_EQ(log.LineCount(), lines);
 
@@ -134,8 +139,8 @@ TEST(CorruptionLog, StreamedTextEqualsTextAndTheLinesAcrossChunkBoundaries) {
   EXPECT_EQ(Streamed(log), text);
   EXPECT_EQ(JoinedLines(log), text);
 
-  // Records on both sides of a chunk boundary keep their own values.
-  const std::size_t boundary = CorruptionLog::kChunkRecords;
+  // Lines whose values change from one to the next keep their own values.
+  const std::size_t boundary = kManyLines;
   EXPECT_EQ(log.Line(boundary - 1), "Replaced offset &H10000(255) with 64535");
   EXPECT_EQ(log.Line(boundary), "Replaced offset &H10001(0) with 64536");
 }
@@ -168,18 +173,20 @@ TEST(CorruptionLog, TruncateToDropsLinesAndRunsPastTheCount) {
   EXPECT_EQ(log.Text(), "Replaced offset &H7(1) with 2\r\n");
 }
 
-TEST(CorruptionLog, TruncateToFreesChunksAndAppendingContinuesAcrossBoundaries) {
+TEST(CorruptionLog, TruncateToFreesMemoryAndAppendingContinuesAcrossBoundaries) {
   CorruptionLog log;
-  const std::size_t chunk = CorruptionLog::kChunkRecords;
+  const std::size_t chunk = kManyLines;
   FillLargeLog(log, 3 * chunk);
 
+  // A cut log holds no more than one filled with the lines kept, but for the block it reopens.
   for (const std::size_t keep : {2 * chunk + 1, 2 * chunk, chunk - 1, std::size_t{0}}) {
     log.TruncateTo(keep);
     ASSERT_EQ(log.LineCount(), keep);
-    const std::size_t chunksKept = (keep + chunk - 1) / chunk;
-    EXPECT_GE(log.MemoryBytes(), chunksKept * chunk * sizeof(CorruptionLog::Record));
-    EXPECT_LT(log.MemoryBytes(), (chunksKept + 1) * chunk * sizeof(CorruptionLog::Record));
+    CorruptionLog kept;
+    FillLargeLog(kept, keep);
+    EXPECT_LE(log.MemoryBytes(), kept.MemoryBytes() + log_block::kBlockBytes + 1024) << keep;
   }
+  EXPECT_LT(log.MemoryBytes(), 1024u);
 
   // Refilled to the same lines, the log gives the same text as one filled at once.
   FillLargeLog(log, 3 * chunk);
@@ -198,14 +205,102 @@ TEST(CorruptionLog, TruncateToFreesChunksAndAppendingContinuesAcrossBoundaries) 
   EXPECT_EQ(log.Line(chunk + 9), "Replaced offset &HA(1) with 10");
 }
 
-TEST(CorruptionLog, HoldsAboutTwelveBytesARecord) {
-  EXPECT_EQ(sizeof(CorruptionLog::Record), 12u);
+// What a line costs, from MemoryBytes, for the patterns of common passes.
+TEST(CorruptionLog, BytesPerLineOfCommonPasses) {
+  struct Case {
+    const char* name;
+    bool longForm;
+    std::uint64_t step;  // 0: a random power, 0 to 4000
+    std::uint32_t values, oldValues;
+    double least, most;
+  };
+  const Case cases[] = {
+      {"power 1, random bytes", false, 1, 256, 1, 1.0, 1.02},
+      {"power 1, random bytes over a range of old bytes", true, 1, 256, 256, 2.0, 2.03},
+      {"power 2, random words over old words", true, 2, 65536, 65536, 4.0, 4.05},
+      {"random power, random bytes", false, 0, 256, 1, 3.5, 4.05},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CorruptionLog log;
+    log.SetMemoryBudget(std::size_t{1} << 30);
+    std::mt19937 random(3);
+    const std::size_t lines = 2'000'000;
+    log.BeginRun("&H1", c.longForm);
+    std::uint64_t position = 1;
+    for (std::size_t i = 0; i < lines; ++i) {
+      log.Append(position, static_cast<std::uint16_t>(random() % c.oldValues),
+                 static_cast<std::int32_t>(random() % c.values), i == 0);
+      position += c.step != 0 ? c.step : random() % 4001;
+    }
+    ASSERT_EQ(log.LineCount(), lines);
+    EXPECT_EQ(log.SpilledBytes(), 0u);
+    const double perLine = static_cast<double>(log.MemoryBytes()) / lines;
+    EXPECT_GE(perLine, c.least);
+    EXPECT_LE(perLine, c.most);
+  }
+}
+
+TEST(CorruptionLog, WriteTextTellsItsProgressAndStopsWhenAsked) {
   CorruptionLog log;
-  const std::size_t lines = 4'000'000;
-  FillLargeLog(log, lines);
-  const double perRecord = static_cast<double>(log.MemoryBytes()) / lines;
-  EXPECT_GE(perRecord, 12.0);
-  EXPECT_LT(perRecord, 12.5);
+  FillLargeLog(log, 200'000);
+  const std::string text = log.Text();
+
+  std::vector<std::pair<std::size_t, std::size_t>> calls;
+  std::ostringstream whole;
+  const auto written = log.WriteText(whole, [&](std::size_t done, std::size_t total) {
+    calls.emplace_back(done, total);
+    return true;
+  });
+  EXPECT_EQ(written.end, CorruptionLog::WriteEnd::Written);
+  EXPECT_EQ(whole.str(), text);
+  ASSERT_GT(calls.size(), 10u);  // now and then, not once a line
+  EXPECT_LT(calls.size(), 10'000u);
+  for (std::size_t k = 1; k < calls.size(); ++k) EXPECT_GT(calls[k].first, calls[k - 1].first);
+  EXPECT_EQ(calls.back(), std::make_pair(log.LineCount(), log.LineCount()));
+
+  // Asked to stop at the third call: the text so far is that many whole lines.
+  std::size_t stoppedAt = 0;
+  int calls2 = 0;
+  std::ostringstream part;
+  const auto cancelled = log.WriteText(part, [&](std::size_t done, std::size_t) {
+    stoppedAt = done;
+    return ++calls2 < 3;
+  });
+  EXPECT_EQ(cancelled.end, CorruptionLog::WriteEnd::Cancelled);
+  const std::string written2 = part.str();
+  ASSERT_LT(written2.size(), text.size());
+  EXPECT_EQ(text.compare(0, written2.size(), written2), 0);
+  std::size_t lines = 0;
+  for (std::size_t at = written2.find("\r\n"); at != std::string::npos; at = written2.find("\r\n", at + 2))
+    ++lines;
+  EXPECT_EQ(lines, stoppedAt);
+  EXPECT_TRUE(written2.ends_with("\r\n"));
+}
+
+TEST(CorruptionLog, ValuesBeyondThePassesRangeStayWithinTheLongestLine) {
+  CorruptionLog log;
+  log.BeginRun("&H1", true);
+  log.Append(0xFFFFFFFFFFFF, 65535, -2147483647 - 1, false);
+  log.AppendProgression(1, 1, 3, 65535, 2147483647);
+  EXPECT_EQ(log.Line(0), "Replaced offset &HFFFFFFFFFFFF(65535) with -2147483648");
+  EXPECT_EQ(log.Line(3), "Replaced offset &H3(65535) with 2147483647");
+  for (std::size_t i = 0; i < log.LineCount(); ++i) EXPECT_LE(log.Line(i).size(), log.MaxLineLength());
+}
+
+// A run of the long form begun without a typed line continues the short run's step and values:
+// cutting into their block must keep the old values the long form shows.
+TEST(CorruptionLog, CuttingIntoABlockKeepsEachRunsForm) {
+  CorruptionLog log;
+  log.BeginRun("&H1", false);
+  for (std::uint32_t p = 1; p <= 10; ++p) log.Append(p, 0, 5, p == 1);
+  log.BeginRun("&HB", true);
+  for (std::uint32_t p = 11; p <= 20; ++p) log.Append(p, 7, 5, false);
+  log.TruncateTo(15);
+  EXPECT_EQ(log.Line(9), "Replaced offset &HA with 5");
+  EXPECT_EQ(log.Line(14), "Replaced offset &HF(7) with 5");
+  log.Append(16, 8, 5, false);
+  EXPECT_EQ(log.Line(15), "Replaced offset &H10(8) with 5");
 }
 
 // A progression must read exactly as the same lines appended one by one, wherever it is cut.

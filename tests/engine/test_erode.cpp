@@ -4,8 +4,11 @@
 #include <fstream>
 #include <functional>
 
+#include "engine/file_io.h"
 #include "engine/passes.h"
+#include "tests/support/reference_pass.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/engine/small_tmpfs.h"
 
 using namespace Quarnel32;
 using testing_support::Bytes;
@@ -238,6 +241,76 @@ TEST_F(ErodeCommand, BackupFailuresRefuseTheRun) {
   EXPECT_EQ(Erode(Inputs()), RunOutcome::Completed);
 }
 
+TEST_F(ErodeCommand, BackupThatFailsGivesTheSystemsReasonAndKeepsTheEarlierBackup) {
+  const Bytes earlier{1, 2, 3};
+  const struct {
+    const char* name;
+    bool onTarget;  // the fault is the target's; else every file's
+    std::uint64_t writeLimit;
+    std::uint64_t readLimit;
+    int closeFailsAt;
+    std::string says;
+  } rows[] = {
+      {"the disk fills", false, 1000, UINT64_MAX, 0,
+       ": No space left on device.\r\nNothing was changed."},
+      {"the target cannot be read", true, UINT64_MAX, 1000, 0,
+       ": " + State().targetPath + " could not be read: Input/output error.\r\n"},
+      {"closing the backup fails", false, UINT64_MAX, UINT64_MAX, 1,
+       ": Input/output error.\r\nNothing was changed."},
+  };
+  settings.txtEnd = "2";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing_support::WriteFile(BackupPath(), earlier);
+    FileFaults faults;
+    if (row.onTarget) faults.path = State().targetPath;
+    faults.writeLimit = row.writeLimit;
+    faults.readLimit = row.readLimit;
+    faults.closeFailsAt = row.closeFailsAt;
+    SetFileFaults(&faults);
+    recorders.messages.clear();
+
+    const RunOutcome outcome = Erode(Inputs());
+    SetFileFaults(nullptr);
+
+    EXPECT_EQ(outcome, RunOutcome::Refused);
+    ASSERT_EQ(recorders.messages.size(), 1u);
+    const std::string& text = recorders.messages[0].text;
+    EXPECT_EQ(
+        text.rfind("Could not copy the target file to the backup " + BackupPath().string(), 0), 0u)
+        << text;
+    EXPECT_NE(text.find(row.says), std::string::npos) << text;
+    EXPECT_EQ(ReadFile(BackupPath()), earlier);
+    EXPECT_EQ(Target(), original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder() / "Backup"),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+}
+
+TEST_F(ErodeCommand, BackupOnAFullDiskSaysSoAndKeepsTheEarlierBackup) {
+  const testing_support::SmallTmpfs disk((Folder() / "Backup").string());
+  if (!disk.Mounted()) GTEST_SKIP() << disk.SkipReason();
+  const Bytes earlier(10'000, 5);
+  testing_support::WriteFile(BackupPath(), earlier);
+  original.assign(400 * 1024, 7);
+  SetTarget(original);
+  settings.txtEnd = "2";
+  recorders.messages.clear();
+
+  EXPECT_EQ(Erode(Inputs()), RunOutcome::Refused);
+
+  ASSERT_EQ(recorders.messages.size(), 1u);
+  EXPECT_EQ(recorders.messages[0].text, "Could not copy the target file to the backup " +
+                                            BackupPath().string() +
+                                            ": No space left on device.\r\nNothing was changed.");
+  EXPECT_EQ(ReadFile(BackupPath()), earlier);
+  EXPECT_EQ(Target(), original);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder() / "Backup"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST_F(ErodeCommand, TargetThatCannotBeOpenedForWritingIsRefusedBeforeTheBackup) {
   // A file that even root cannot open for writing.
   const std::filesystem::path readOnly = "/sys/kernel/mm/transparent_hugepage/hpage_pmd_size";
@@ -268,9 +341,13 @@ TEST_F(ErodeCommand, AccessFailureIsReportedAndNeverCompletes) {
   ASSERT_FALSE(PlanPass(Inputs(), false, plan).has_value());
   std::filesystem::remove(State().targetPath);
   std::filesystem::create_directory(State().targetPath);  // cannot be opened for writing
-  for (auto run : {&RunPass, &RunReferencePass}) {
+  const std::function<RunOutcome()> runs[] = {
+      [&] { return RunPass(plan, Inputs(), State().targetPath); },
+      [&] { return RunReferencePass(plan, Inputs()); },
+  };
+  for (const auto& run : runs) {
     recorders.messages.clear();
-    EXPECT_EQ(run(plan, Inputs()), RunOutcome::Failed);
+    EXPECT_EQ(run(), RunOutcome::Failed);
     ASSERT_EQ(recorders.messages.size(), 1u);
     EXPECT_EQ(recorders.messages[0].title, "Error:");
     EXPECT_NE(recorders.messages[0].text.find(State().targetPath), std::string::npos);

@@ -2,12 +2,14 @@
 // small files, everything compared — the file, the log, the status, the messages, the random
 // source, the predefined cursor and the slope state.
 
+#include <functional>
 #include <random>
 #include <sstream>
 
 #include "engine/conversions.h"
 #include "engine/file_io.h"
 #include "engine/passes.h"
+#include "tests/support/reference_pass.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/pass_cases.h"
 
@@ -57,7 +59,6 @@ class Generator {
 class FastPassMatchesReference : public testing_support::EngineTest {
  protected:
   void TearDown() override {
-    SetPassWindowBytes(0);
     SetFileFaults(nullptr);
     EngineTest::TearDown();
   }
@@ -68,13 +69,15 @@ class FastPassMatchesReference : public testing_support::EngineTest {
   }
 
   FileFaults faults_;
+  PassOptions options_;
 
   void Randomise(Generator& g, int size) {
     pass_cases::RandomSettings(g, size, settings, slope, predefined);
     pass_cases::RandomState(g);
   }
 
-  Outcome Run(RunOutcome (*pass)(const PassPlan&, const RunInputs&), const PassPlan& plan) {
+  Outcome Run(const std::function<RunOutcome(const PassPlan&, const RunInputs&)>& pass,
+              const PassPlan& plan) {
     recorders.messages.clear();
     recorders.statusWhenMessageShown.clear();
     recorders.status.clear();
@@ -101,7 +104,7 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
     const Bytes file = pass_cases::RandomFile(g);
     const int size = static_cast<int>(file.size());
     Randomise(g, size);
-    SetPassWindowBytes(pass_cases::RandomWindowBytes(g));
+    options_.windowBytes = pass_cases::RandomWindowBytes(g);
 
     PassPlan plan;
     if (PlanPass(Inputs(), settings.optLong, plan)) continue;  // refused: nothing to compare
@@ -127,7 +130,11 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
     State().log.Clear();
     if (!earlierLog.empty()) pass_cases::AddEarlierRun(State().log);
     InstallFaults();
-    const Outcome fast = Run(&RunPass, plan);
+    const Outcome fast = Run(
+        [this](const PassPlan& p, const RunInputs& in) {
+          return RunPass(p, in, State().targetPath, options_);
+        },
+        plan);
     SetFileFaults(nullptr);
 
     ASSERT_EQ(fast, reference) << "case " << c << ": start " << settings.txtStart << " end "

@@ -1,7 +1,9 @@
 // The file layer: transfers that report what got through, and the faults tests make happen.
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 
@@ -104,6 +106,7 @@ TEST_F(FileIo, TheChosenCloseFailsAndOtherFilesAreLeftAlone) {
   EXPECT_TRUE(file.Close());
 }
 
+#ifndef _WIN32
 TEST_F(FileIo, InspectNamesWhatAPathIs) {
   SetTarget({1, 2});
   const std::string fifo = (Folder() / "fifo").string();
@@ -129,6 +132,8 @@ TEST_F(FileIo, InspectNamesWhatAPathIs) {
   ASSERT_TRUE(Inspect(Path(), info));
   EXPECT_EQ(info.size, 2u);
 }
+
+#endif
 
 TEST_F(FileIo, CopyRangeMovesBytesOrSaysTheCallerMustCopy) {
   SetTarget({1, 2, 3, 4});

@@ -2,9 +2,11 @@
 // where the pass stopped. Faults are made for real: a full filesystem, failing calls through the
 // file layer, and a memory limit in a child process.
 
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -38,18 +40,17 @@ class PassFailures : public testing_support::EngineTest {
   }
   void TearDown() override {
     SetFileFaults(nullptr);
-    SetLogMemoryLimit(0);
+#ifndef _WIN32
     if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
+#endif
     EngineTest::TearDown();
   }
 
   // A sparse target of `size` zeros.
   void SparseTarget(const std::string& path, std::uint64_t size) {
     State().targetPath = path;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(::ftruncate(::fileno(file), static_cast<off_t>(size)), 0);
-    std::fclose(file);
+    testing_support::WriteFile(path, {});
+    fs::resize_file(path, size);
   }
 
   // How many bytes from the start hold `value`, and whether every byte after them is 0.
@@ -67,9 +68,12 @@ class PassFailures : public testing_support::EngineTest {
     return recorders.messages.empty() ? none : recorders.messages.back();
   }
 
-  // In a child process under an address-space limit: a pass that logs more lines than the memory
-  // holds stops with its box, the lines of the writes made kept, the program alive.
-  void RunUnderMemoryLimit(bool guard) {
+#ifndef _WIN32
+  // In a child process under an address-space limit of 48 MiB more than it uses: a pass whose
+  // log needs more than that. Exits 0 when the outcome, the box, the file and the log agree with
+  // `expectCompleted` (the log went to its file: every one of the walk's visits written) or with a
+  // stop before the memory ran out.
+  void RunUnderMemoryLimit(bool expectCompleted, std::size_t visits) {
     struct rlimit limit {};
     ::getrlimit(RLIMIT_AS, &limit);
     std::FILE* status = std::fopen("/proc/self/status", "r");
@@ -78,11 +82,10 @@ class PassFailures : public testing_support::EngineTest {
     while (status && std::fgets(line, sizeof line, status))
       if (std::sscanf(line, "VmSize: %zu kB", &vmKib) == 1) break;
     if (status) std::fclose(status);
-    limit.rlim_cur = static_cast<rlim_t>((vmKib << 10) + (std::size_t{160} << 20));
+    limit.rlim_cur = static_cast<rlim_t>((vmKib << 10) + (std::size_t{48} << 20));
     if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
-    if (!guard) SetLogMemoryLimit(SIZE_MAX);
 
-    const RunOutcome outcome = Erode(Inputs());
+    const RunOutcome outcome = Erode(Inputs(), options_);
     // The checks need memory of their own.
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_AS, &limit);
@@ -95,15 +98,22 @@ class PassFailures : public testing_support::EngineTest {
     for (std::size_t i = 0; linesMatch && i < log.LineCount(); i += 997)
       linesMatch = after[log.PositionOf(i) - 1] == 1;
     const bool boxed = recorders.messages.size() == 1 &&
-                       recorders.messages[0].text.find("filled the memory") != std::string::npos;
-    const bool agrees = outcome == RunOutcome::Failed && boxed && linesMatch && ones < after.size();
+                       recorders.messages[0].text.find(expectCompleted ? "Completed"
+                                                                        : "filled the memory") !=
+                           std::string::npos;
+    const bool agrees =
+        outcome == (expectCompleted ? RunOutcome::Completed : RunOutcome::Failed) && boxed &&
+        linesMatch && (expectCompleted ? ones == visits : ones < visits);
     std::fprintf(stderr, "written %zu lines %zu boxed %d\n", ones, log.LineCount(), boxed);
     std::_Exit(agrees ? 0 : 1);
   }
+#endif
 
   std::string mounted_;
+  PassOptions options_;
 };
 
+#ifndef _WIN32
 TEST_F(PassFailures, AFullDiskKeepsTheLinesOfTheBytesThatReachedIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small filesystem needs root";
   const fs::path disk = Folder() / "disk";
@@ -140,6 +150,8 @@ TEST_F(PassFailures, AFullDiskKeepsTheLinesOfTheBytesThatReachedIt) {
       << text;
   EXPECT_EQ(recorders.status, "Put Offset: &H" + HexRender(static_cast<std::int64_t>(written)));
 }
+
+#endif
 
 TEST_F(PassFailures, FailingWritesStopAtTheFirstReplacementNotWritten) {
   struct Case {
@@ -213,21 +225,47 @@ TEST_F(PassFailures, AFailingCloseIsReportedAsWhatItIs) {
 }
 
 
-TEST_F(PassFailures, TheLogStopsAPassBeforeTheMemoryRunsOut) {
+#ifndef _WIN32
+TEST_F(PassFailures, ALogLargerThanTheMemoryGoesToItsFileOrStopsThePassInTime) {
 #ifdef QUARNEL_NO_ADDRESS_LIMIT
   GTEST_SKIP() << "an address-space limit does not work under AddressSanitizer";
 #endif
+  const struct {
+    const char* name;
+    bool spill;         // the log may put its lines in its file
+    bool guard;         // the pass stops before the log fills the memory
+    bool completed;
+  } rows[] = {
+      {"the log goes to its file", true, true, true},
+      {"kept in memory, the guard stops it", false, true, false},
+      {"kept in memory, the allocation fails", false, false, false},
+  };
+  // Each child starts afresh from the program, so that the memory it holds does not depend on
+  // what the tests before it left free in the allocator.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Power 1 runs in blocks of positions, power 1.5 one position at a time.
   for (const char* power : {"1", "1.5"}) {
-    for (const bool guard : {true, false}) {
-      SCOPED_TRACE(std::string(guard ? "the guard stops it" : "the allocation fails") +
-                   ", power " + power);
-      SparseTarget((Folder() / "target.bin").string(), std::size_t{32} << 20);
-      settings.txtEnd = "2000000";
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + ", power " + power);
+      // Searching for 0 makes long lines of about two bytes each: 128 MB of log.
+      SparseTarget((Folder() / "target.bin").string(), std::size_t{64} << 20);
+      State().log.Clear();
+      State().log.SetSpillFolder(Folder().string());
+      State().log.SetMemoryBudget(row.spill ? 0 : SIZE_MAX);
+      options_.logMemoryLimit = row.guard ? 0 : SIZE_MAX;
+      settings.txtEnd = "4000000";
       settings.txtPower = power;
+      settings.optAllBytes = false;
+      settings.optSrchSpcfc = true;
+      settings.txtSpecific = "0";
       settings.optSpecificByte = false;
       settings.optIncrease = true;
-      EXPECT_EXIT(RunUnderMemoryLimit(guard), ::testing::ExitedWithCode(0), "written");
+      // Power 1.5 visits 1, then 2, 4, 6 and so on.
+      const std::size_t size = std::size_t{64} << 20;
+      const std::size_t visits = std::string(power) == "1" ? size : 1 + size / 2;
+      EXPECT_EXIT(RunUnderMemoryLimit(row.completed, visits), ::testing::ExitedWithCode(0),
+                  "written");
     }
   }
 }
+#endif

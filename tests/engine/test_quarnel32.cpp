@@ -1,7 +1,6 @@
 #include "engine/quarnel32.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "engine/outlets.h"
+#include "tests/engine/engine_test_support.h"
 
 namespace Quarnel32 {
 namespace {
@@ -82,6 +82,23 @@ TEST(IsStrictlyBetween, ExcludesBothBounds) {
     EXPECT_EQ(IsStrictlyBetween(c.value, c.low, c.high), c.expected) << c.value << " in " << c.low << ".." << c.high;
   }
 }
+
+#ifdef _WIN32
+// On Windows the separator is the backslash, and the program's own examples hold as they are.
+TEST(FileNameFromPath, TakesTheTextAfterTheLastBackslash) {
+  struct Case {
+    std::string path, expected;
+  };
+  const Case cases[] = {
+      {"C:\\roms\\game.bin", "game.bin"},
+      {"game.bin", "game.bin"},
+      {"C:\\roms\\", ""},
+      {"", ""},
+      {"C:/roms/game.bin", "C:/roms/game.bin"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileNameFromPath(c.path), c.expected) << '"' << c.path << '"';
+}
+#endif
 
 TEST(FileNameFromPath, TakesTheTextAfterTheLastSeparator) {
   const std::string s(1, kPathSeparator);
@@ -159,6 +176,15 @@ TEST(ShowError, ShowsAnErrorBoxTitledError) {
   EXPECT_EQ(recorder.shown[0].text, "Something went wrong.");
 }
 
+TEST(MakeTarget, SetsTheTargetPathAndThePredefinedCursorAtOne) {
+  ResetState();
+  State().predefinedCursor = 4;
+  MakeTarget("game.bin");
+  EXPECT_EQ(State().targetPath, "game.bin");
+  EXPECT_EQ(State().predefinedCursor, 1);
+  ResetState();
+}
+
 TEST(ResetState, PutsEveryFieldBackAndKeepsReferencesValid) {
   ProcessState& state = State();
   state.targetPath = "somewhere";
@@ -168,9 +194,15 @@ TEST(ResetState, PutsEveryFieldBackAndKeepsReferencesValid) {
   state.log.BeginRun("&H1", false);
   state.log.Append(1, 0, 63, true);
   state.random.Next();
+  state.workingCopy.taken = true;
+  state.workingCopy.targetPath = "somewhere";
+  SetStatus("Ready...");  // no sink installed: the status held in memory
 
   ResetState();
   EXPECT_EQ(&State(), &state);
+  EXPECT_FALSE(state.workingCopy.taken);
+  EXPECT_EQ(state.workingCopy.targetPath, "");
+  EXPECT_EQ(MemoryStatusText(), "");
   EXPECT_EQ(state.targetPath, "");
   EXPECT_EQ(state.programFolder, "");
   EXPECT_EQ(state.predefinedCursor, 0);
@@ -185,16 +217,14 @@ class TargetFile : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetState();
-    std::string pattern = (fs::temp_directory_path() / "quarnel-target-XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    ASSERT_GE(fd, 0) << std::generic_category().message(errno);
-    ::close(fd);
-    path_ = pattern;
+    folder_ = testing_support::MakeTemporaryFolder("quarnel-target-");
+    path_ = (folder_ / "target.bin").string();
+    testing_support::WriteFile(path_, {});
     State().targetPath = path_;
   }
   void TearDown() override {
     std::error_code ignored;
-    fs::remove(path_, ignored);
+    fs::remove_all(folder_, ignored);
     ResetState();
   }
 
@@ -207,6 +237,7 @@ class TargetFile : public ::testing::Test {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
+  fs::path folder_;
   std::string path_;
 };
 
@@ -218,7 +249,7 @@ TEST_F(TargetFile, ReadByteAtReadsOneBasedPositionsAndZeroPastTheEnd) {
   } cases[] = {{1, 0x10}, {2, 0x20}, {3, 0xFF}, {4, 0}, {1000, 0}, {kMaxPosition, 0}};
   for (const auto& c : cases) {
     std::int32_t value = -7;
-    ASSERT_TRUE(ReadByteAt(c.position, value)) << c.position;
+    EXPECT_TRUE(ReadByteAt(c.position, value)) << c.position;
     EXPECT_EQ(value, c.expected) << c.position;
   }
   EXPECT_EQ(Contents(), (Bytes{0x10, 0x20, 0xFF}));
@@ -232,7 +263,7 @@ TEST_F(TargetFile, ReadWordAtReadsLittleEndianUnsigned) {
   } cases[] = {{1, 4660}, {3, 65535}, {2, 0xFF12}, {5, 0x7F}, {6, 0}};
   for (const auto& c : cases) {
     std::int32_t value = -7;
-    ASSERT_TRUE(ReadWordAt(c.position, value)) << c.position;
+    EXPECT_TRUE(ReadWordAt(c.position, value)) << c.position;
     EXPECT_EQ(value, c.expected) << c.position;
   }
 }
@@ -250,7 +281,7 @@ TEST_F(TargetFile, WriteWordAtWritesLowByteFirstAndLimitsTheValue) {
   for (const auto& c : cases) {
     SetContents({0xAA, 0xAA, 0xAA, 0xAA});
     std::int32_t value = c.value;
-    ASSERT_TRUE(WriteWordAt(2, value)) << c.value;
+    EXPECT_TRUE(WriteWordAt(2, value)) << c.value;
     EXPECT_EQ(value, c.leftInVariable) << c.value;
     EXPECT_EQ(Contents(), (Bytes{0xAA, c.bytes[0], c.bytes[1], 0xAA})) << c.value;
   }
@@ -266,7 +297,7 @@ TEST_F(TargetFile, WriteByteAtLimitsTheValueToZeroTo255) {
   for (const auto& c : cases) {
     SetContents({0xAA, 0xAA, 0xAA});
     std::int32_t value = c.value;
-    ASSERT_TRUE(WriteByteAt(2, value)) << c.value;
+    EXPECT_TRUE(WriteByteAt(2, value)) << c.value;
     EXPECT_EQ(value, c.leftInVariable) << c.value;
     EXPECT_EQ(Contents(), (Bytes{0xAA, c.byte, 0xAA})) << c.value;
   }
@@ -342,6 +373,7 @@ TEST_F(TargetFile, AMissingTargetFailsWithTheSystemsReasonAndIsNotCreated) {
   EXPECT_FALSE(fs::exists(path_));
 }
 
+#ifndef _WIN32
 TEST_F(TargetFile, ATargetThatCannotBeOpenedForWritingFails) {
   fs::remove(path_);
   fs::create_directory(path_);  // a folder opens for reading only
@@ -353,6 +385,7 @@ TEST_F(TargetFile, ATargetThatCannotBeOpenedForWritingFails) {
   EXPECT_FALSE(WriteByteAt(1, value));
   fs::remove(path_);
 }
+#endif
 
 TEST_F(TargetFile, EveryAccessSeesTheFileAsItIsOnDisk) {
   SetContents({1});

@@ -54,7 +54,7 @@ TEST_F(WordPass, IncreaseAndDecreaseHoldWideValues) {
     settings.optSpecificByte = false;
     settings.optIncrease = c.increase;
     settings.optDecrease = !c.increase;
-    ASSERT_EQ(Run("1", "1", "2"), RunOutcome::Completed);
+    EXPECT_EQ(Run("1", "1", "2"), RunOutcome::Completed);
     EXPECT_EQ(Target(), c.after);
     EXPECT_EQ(LogText(), std::string("Replaced offset &H1 with ") + c.logged + "\r\n");
   }

@@ -39,9 +39,10 @@ bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)
 
 std::string Shown(std::string_view text) {
   std::string shown;
-  for (const unsigned char c : text) {
+  for (const char character : text) {
+    const auto c = static_cast<unsigned char>(character);
     if (c >= 0x20 && c < 0x7F && c != '\\') {
-      shown += static_cast<char>(c);
+      shown += character;
     } else {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", c);

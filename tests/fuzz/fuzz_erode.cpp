@@ -15,6 +15,7 @@
 #include "tests/fuzz/known_faults.h"
 #include "tests/fuzz/log_replay.h"
 #include "tests/fuzz/pass_input.h"
+#include "tests/support/reference_pass.h"
 
 using namespace Quarnel32;
 using namespace fuzz;
@@ -101,7 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     // A planned pass reaches a little past the end of the file, no further.
     if (!planned() || plan.end > fileSize + kPastTheEnd) return 0;
-    if (PutBackGrowsTheFile(plan, in.file.size(), faults)) return 0;
   }
 
   const std::string logBefore = State().log.Text();
@@ -110,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (noBackupFolder) std::filesystem::remove_all(Scratch::Get().Backups());
 
   SetFileFaults(&faults);
-  const RunOutcome result = erode ? Erode(fast.Inputs()) : RunPass(plan, fast.Inputs());
+  const RunOutcome result =
+      erode ? Erode(fast.Inputs(), in.options) : RunPass(plan, fast.Inputs(), Scratch::Get().Target(), in.options);
   SetFileFaults(nullptr);
   const PassOutcome run = Capture(result, fast);
   const bool backupTaken = std::filesystem::exists(Scratch::Get().Backup());

@@ -172,7 +172,7 @@ void Pass(Choices& head, Choices& g) {
   }
   if (fault == Fault::Close || fault == Fault::WriteAndClose) faults.closeFailsAt = head.Int(1, 2);
   const std::size_t memoryLimit =
-      fault == Fault::Memory ? pass_cases::Pick<std::size_t>(head, {1, 1000, 800000, 900000, 2000000}) : SIZE_MAX;
+      fault == Fault::Memory ? pass_cases::Pick<std::size_t>(head, {1, 300, 1000, 3000, 100000}) : SIZE_MAX;
 
   if (IterationCapOverflows(HexTextToNumber("&H" + in.settings.txtStart),
                             HexTextToNumber("&H" + in.settings.txtEnd)))
@@ -183,9 +183,8 @@ void Pass(Choices& head, Choices& g) {
   PassPlan plan;
   if (PlanPass(clean.Inputs(), clean.settings.optLong, plan)) return;
   if (plan.end > static_cast<std::int64_t>(in.file.size()) + 8) return;
-  if (PutBackGrowsTheFile(plan, in.file.size(), faults)) return;
   const std::size_t firstLine = State().log.LineCount();
-  const RunOutcome cleanResult = RunPass(plan, clean.Inputs());
+  const RunOutcome cleanResult = RunPass(plan, clean.Inputs(), Scratch::Get().Target(), in.options);
   Check(cleanResult == RunOutcome::Completed, "a pass without faults did not complete");
   std::vector<LoggedWrite> writes;
   std::vector<std::string> lines;
@@ -209,11 +208,11 @@ void Pass(Choices& head, Choices& g) {
   Session faulted(in);
   PassPlan faultedPlan;
   Check(!PlanPass(faulted.Inputs(), faulted.settings.optLong, faultedPlan), "settings planned again without logging are refused");
-  SetLogMemoryLimit(memoryLimit);
+  PassOptions options = in.options;
+  options.logMemoryLimit = memoryLimit;
   SetFileFaults(&faults);
-  const RunOutcome result = RunPass(faultedPlan, faulted.Inputs());
+  const RunOutcome result = RunPass(faultedPlan, faulted.Inputs(), Scratch::Get().Target(), options);
   SetFileFaults(nullptr);
-  SetLogMemoryLimit(SIZE_MAX);
   const Bytes file = ReadFile(Scratch::Get().Target());
   const std::vector<Message>& messages = Recorded().messages;
   const bool closeFailed = faults.closeFailsAt > 0 && faults.closes >= faults.closeFailsAt;

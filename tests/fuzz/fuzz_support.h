@@ -151,16 +151,15 @@ inline Recorder& Recorded() {
   return recorder;
 }
 
-// Every input starts from the state the program starts with, over the scratch folder, with no
-// faults, the fast pass's own window, no limit on the log's memory (so that no run depends on
-// what the machine has free) and a status line that says "Ready...".
+// Every input starts from the state the program starts with, the scratch target loaded, no faults
+// and a status line that says "Ready...". The log gets a memory budget of its own, which spares
+// every run asking the system what memory it has; no pass over a small file comes near it.
 inline void FreshStart() {
   Quarnel32::ResetState();
+  Quarnel32::State().log.SetMemoryBudget(std::size_t{1} << 20);
   Quarnel32::State().programFolder = Scratch::Get().Folder().string();
-  Quarnel32::State().targetPath = Scratch::Get().Target();
+  Quarnel32::MakeTarget(Scratch::Get().Target());
   Quarnel32::SetFileFaults(nullptr);
-  Quarnel32::SetPassWindowBytes(0);
-  Quarnel32::SetLogMemoryLimit(SIZE_MAX);
   Quarnel32::SetStatusSink(&Recorded());
   Quarnel32::SetMessageSink(&Recorded());
   Recorded().Clear("Ready...");

@@ -28,7 +28,9 @@ struct PassInput {
   Quarnel32::SlopeSettingsHolder slope;
   Quarnel32::PredefinedListHolder predefined;
   StartState start;
-  std::size_t windowBytes = 0;
+  // The pass's window, and no limit on the log's memory, so that no run depends on what the
+  // machine has free.
+  Quarnel32::PassOptions options{0, SIZE_MAX};
 };
 
 // Texts no generator would think of: whatever the input holds, or one of the texts where
@@ -74,10 +76,10 @@ inline PassInput DecodePass(Choices& g) {
   in.start = StartState{state.predefinedCursor, state.slope, state.random,
                         state.log.LineCount() > 0};
   FreshStart();
-  in.windowBytes = pass_cases::RandomWindowBytes(g);
+  in.options.windowBytes = pass_cases::RandomWindowBytes(g);
   // The pass's own window holds a whole small file, as this one does, but clearing its megabyte
   // at every run would take most of the fuzzer's time.
-  if (in.windowBytes == 0 && !g.Chance(20)) in.windowBytes = 4096;
+  if (in.options.windowBytes == 0 && !g.Chance(20)) in.options.windowBytes = 4096;
   in.file = g.Chance(15) ? g.Data(static_cast<std::size_t>(size)) : pass_cases::RandomFileBytes(g, size);
   return in;
 }
@@ -95,7 +97,6 @@ class Session {
     state.slope = in.start.slope;
     state.random = in.start.random;
     if (in.start.earlierRun) pass_cases::AddEarlierRun(state.log);
-    Quarnel32::SetPassWindowBytes(in.windowBytes);
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

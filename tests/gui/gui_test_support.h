@@ -1,7 +1,11 @@
 #pragma once
-// Shared by the window tests: message boxes recorded instead of shown, a status line recorded, and
-// a fresh process state with the program folder in a temporary folder.
+// Shared by the window tests: finding and clicking controls, the next tab stop, reading a file,
+// the checks of layout and look that several windows share, message boxes recorded instead of
+// shown, and a fresh process state with the program folder in a temporary folder.
 
+#include <QByteArray>
+#include <QRect>
+#include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtGlobal>
@@ -17,6 +21,28 @@ Control* Find(QWidget& window, const QString& name) {
   if (!control) qFatal("no control named %s", qPrintable(name));
   return control;
 }
+
+// A left mouse click in the middle of the button, check box or option button of that name.
+void Click(QWidget& window, const QString& name);
+
+// The next control that the Tab key reaches.
+[[nodiscard]] QWidget* NextTabStop(QWidget* from);
+
+// The whole file, or "<unreadable>" when it cannot be read.
+[[nodiscard]] QByteArray ReadFile(const QString& path);
+
+// A rectangle in twips, in pixels.
+[[nodiscard]] QRect InPixels(const QRect& twips);
+
+// The control of that name is a child of window, placed at twips, in Arial 8.25 pt.
+void CheckLaidOutInTwips(QWidget& window, const QString& name, const QRect& twips);
+
+// window is a tool window of owner with that caption, of a fixed size in twips, on the grey face.
+void CheckToolWindow(QWidget& window, QWidget& owner, const QString& caption, int widthTwips,
+                     int heightTwips);
+
+// White text on black.
+void CheckWhiteOnBlack(QWidget* box);
 
 struct RecordedMessage {
   Quarnel32::MessageIcon icon;

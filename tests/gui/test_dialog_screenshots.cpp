@@ -1,8 +1,6 @@
 // The look of the slope, predefined values, help and about windows as drawn: grey faces and
-// white-on-black boxes at their fixed sizes. With QUARNEL_SCREENSHOT_DIR set, each picture is
-// also saved there (slope.png, predefined.png, help.png, about.png) for the documentation.
+// white-on-black boxes at their fixed sizes.
 
-#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -12,27 +10,15 @@
 #include "help/frmAbout.h"
 #include "help/frmHelp.h"
 #include "help/help_windows.h"
-#include "mainwin/look.h"
 #include "tests/gui/gui_test_support.h"
+#include "ui/colours.h"
+#include "ui/twips.h"
 
 namespace {
-
-QWidget* Control(QWidget& window, const char* name) {
-  auto* control = window.findChild<QWidget*>(QString::fromLatin1(name));
-  if (!control) qFatal("no control named %s", name);
-  return control;
-}
 
 // A point well inside a control, clear of its frame and of text at its left and top.
 QPoint InsideNearBottomRight(QWidget* control) {
   return control->geometry().bottomRight() - QPoint(6, 6);
-}
-
-void SaveIfAsked(const QImage& picture, const char* fileName) {
-  const QString dir = qEnvironmentVariable("QUARNEL_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  QVERIFY(picture.save(QDir(dir).filePath(QString::fromLatin1(fileName))));
 }
 
 QImage Picture(QWidget& window) {
@@ -53,11 +39,10 @@ class TestDialogScreenshots : public QObject {
     SlopeWindow slope(&owner);
     frmSlopeSet& window = slope.Instance();
     const QImage picture = Picture(window);
-    QCOMPARE(picture.size(), QSize(look::Twips(3150), look::Twips(2565)));
-    QCOMPARE(picture.pixelColor(2, 2), look::kFaceGrey);
-    QCOMPARE(picture.pixelColor(InsideNearBottomRight(Control(window, "txtSlopeStop"))),
+    QCOMPARE(picture.size(), QSize(ui::Twips(3150), ui::Twips(2565)));
+    QCOMPARE(picture.pixelColor(2, 2), ui::kFaceGrey);
+    QCOMPARE(picture.pixelColor(InsideNearBottomRight(Find(window, "txtSlopeStop"))),
              QColor(Qt::black));
-    SaveIfAsked(picture, "slope.png");
   }
 
   void predefinedWindow() {
@@ -65,30 +50,28 @@ class TestDialogScreenshots : public QObject {
     QWidget owner;
     PredefinedWindow predefined(&owner);
     frmPredefined& window = predefined.Instance();
-    auto* add = static_cast<QLineEdit*>(Control(window, "txtAdd"));
+    auto* add = Find<QLineEdit>(window, "txtAdd");
     for (const char* value : {"10", "20", "30"}) {
       add->setText(value);
-      QTest::mouseClick(Control(window, "Command1"), Qt::LeftButton);
+      Click(window, "Command1");
     }
-    static_cast<QListWidget*>(Control(window, "Lst"))->setCurrentRow(1);
+    Find<QListWidget>(window, "Lst")->setCurrentRow(1);
     const QImage picture = Picture(window);
-    QCOMPARE(picture.size(), QSize(look::Twips(2655), look::Twips(5430)));
-    QCOMPARE(picture.pixelColor(2, 2), look::kFaceGrey);
-    QCOMPARE(picture.pixelColor(InsideNearBottomRight(Control(window, "Lst"))), QColor(Qt::black));
-    SaveIfAsked(picture, "predefined.png");
+    QCOMPARE(picture.size(), QSize(ui::Twips(2655), ui::Twips(5430)));
+    QCOMPARE(picture.pixelColor(2, 2), ui::kFaceGrey);
+    QCOMPARE(picture.pixelColor(InsideNearBottomRight(Find(window, "Lst"))), QColor(Qt::black));
   }
 
   void helpWindow() {
     QWidget owner;
     ShowHelpWindow(&owner);
     frmHelp& window = *OpenHelpWindow();
-    auto* list = static_cast<QListWidget*>(Control(window, "lstHelp"));
+    auto* list = Find<QListWidget>(window, "lstHelp");
     list->setCurrentRow(list->count() - 1);  // Starting Offset: two paragraphs
     const QImage picture = Picture(window);
-    QCOMPARE(picture.size(), QSize(look::Twips(4575), look::Twips(2370)));
-    QCOMPARE(picture.pixelColor(2, 2), look::kFaceGrey);
+    QCOMPARE(picture.size(), QSize(ui::Twips(4575), ui::Twips(2370)));
+    QCOMPARE(picture.pixelColor(2, 2), ui::kFaceGrey);
     QCOMPARE(picture.pixelColor(list->geometry().bottomLeft() + QPoint(6, -6)), QColor(Qt::black));
-    SaveIfAsked(picture, "help.png");
     window.close();
   }
 
@@ -97,10 +80,9 @@ class TestDialogScreenshots : public QObject {
     ShowAboutWindow(&owner);
     frmAbout& window = *OpenAboutWindow();
     const QImage picture = Picture(window);
-    QCOMPARE(picture.size(), QSize(look::Twips(4680), look::Twips(3465)));
+    QCOMPARE(picture.size(), QSize(ui::Twips(4680), ui::Twips(3465)));
     // The box covers the whole window; its first line is empty.
     QCOMPARE(picture.pixelColor(5, 5), QColor(Qt::black));
-    SaveIfAsked(picture, "about.png");
     window.close();
   }
 };

@@ -13,9 +13,10 @@
 #include "help/frmAbout.h"
 #include "help/frmHelp.h"
 #include "help/help_windows.h"
-#include "help/program_icon.h"
-#include "mainwin/look.h"
 #include "tests/gui/gui_test_support.h"
+#include "ui/colours.h"
+#include "ui/program_icon.h"
+#include "ui/twips.h"
 
 namespace {
 
@@ -61,11 +62,11 @@ void CheckFixedTopLevel(QWidget& window, QWidget& owner, int widthTwips, int hei
   QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
   QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
   QVERIFY(flags & Qt::WindowCloseButtonHint);
-  QCOMPARE(window.minimumSize(), QSize(look::Twips(widthTwips), look::Twips(heightTwips)));
+  QCOMPARE(window.minimumSize(), QSize(ui::Twips(widthTwips), ui::Twips(heightTwips)));
   QCOMPARE(window.maximumSize(), window.minimumSize());
-  QCOMPARE(window.palette().color(QPalette::Window), look::kFaceGrey);
+  QCOMPARE(window.palette().color(QPalette::Window), ui::kFaceGrey);
   QCOMPARE(window.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
-           ProgramPixmap().toImage().convertToFormat(QImage::Format_ARGB32));
+           ui::ProgramPixmap().toImage().convertToFormat(QImage::Format_ARGB32));
 }
 
 void CheckReadOnlyButCopyable(QPlainTextEdit* box) {
@@ -81,11 +82,6 @@ void CheckReadOnlyButCopyable(QPlainTextEdit* box) {
   QCOMPARE(QApplication::clipboard()->text(), before);
 }
 
-void CheckWhiteOnBlack(QWidget* box) {
-  QCOMPARE(box->palette().color(QPalette::Base), QColor(Qt::black));
-  QCOMPARE(box->palette().color(QPalette::Text), QColor(Qt::white));
-}
-
 }  // namespace
 
 class TestHelpAbout : public QObject {
@@ -94,8 +90,10 @@ class TestHelpAbout : public QObject {
  private slots:
   void cleanup();
 
+  void programIconIsAYellowFaceOfThirtyTwoPixels_data();
   void programIconIsAYellowFaceOfThirtyTwoPixels();
 
+  void helpWindowLooksAsLaidOut_data();
   void helpWindowLooksAsLaidOut();
   void helpListsNineTopicsUnselectedWithTheInitialText();
   void clickingATopicShowsItsText_data();
@@ -120,33 +118,42 @@ void TestHelpAbout::cleanup() {
   if (frmAbout* about = OpenAboutWindow()) CloseAndDispose(about);
 }
 
+void TestHelpAbout::programIconIsAYellowFaceOfThirtyTwoPixels_data() {
+  QTest::addColumn<QPoint>("skin");
+  QTest::newRow("forehead") << QPoint(16, 4);
+  QTest::newRow("left cheek") << QPoint(5, 12);
+  QTest::newRow("right cheek") << QPoint(26, 12);
+}
+
 void TestHelpAbout::programIconIsAYellowFaceOfThirtyTwoPixels() {
-  const QImage icon = ProgramPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  QFETCH(QPoint, skin);
+  const QImage icon = ui::ProgramPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
   QCOMPARE(icon.size(), QSize(32, 32));
   QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);  // round, on a clear background
-  for (QPoint skin : {QPoint(16, 4), QPoint(5, 12), QPoint(26, 12)}) {
-    const QColor colour = icon.pixelColor(skin);
-    QVERIFY2(colour.red() > 200 && colour.green() > 150 && colour.blue() < 120,
-             qPrintable(colour.name()));
-  }
-  QVERIFY(!ProgramIcon().isNull());
+  const QColor colour = icon.pixelColor(skin);
+  QVERIFY2(colour.red() > 200 && colour.green() > 150 && colour.blue() < 120,
+           qPrintable(colour.name()));
+  QVERIFY(!ui::ProgramIcon().isNull());
+}
+
+void TestHelpAbout::helpWindowLooksAsLaidOut_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QRect>("twips");
+  QTest::newRow("lstHelp") << "lstHelp" << QRect(120, 120, 1935, 2160);
+  QTest::newRow("txtHelp") << "txtHelp" << QRect(2160, 120, 2295, 2160);
 }
 
 void TestHelpAbout::helpWindowLooksAsLaidOut() {
+  QFETCH(QString, name);
+  QFETCH(QRect, twips);
   QWidget owner;
   ShowHelpWindow(&owner);
   frmHelp* help = OpenHelpWindow();
   QVERIFY(help);
   QCOMPARE(help->windowTitle(), QString("Help"));
   CheckFixedTopLevel(*help, owner, 4575, 2370);
-  QCOMPARE(TopicList(*help)->geometry(), look::TwipsRect(120, 120, 1935, 2160));
-  QCOMPARE(HelpText(*help)->geometry(), look::TwipsRect(2160, 120, 2295, 2160));
-  for (QWidget* control : {static_cast<QWidget*>(TopicList(*help)),
-                           static_cast<QWidget*>(HelpText(*help))}) {
-    QCOMPARE(control->font().family(), QString("Arial"));
-    QCOMPARE(control->font().pointSizeF(), 8.25);
-    CheckWhiteOnBlack(control);
-  }
+  CheckLaidOutInTwips(*help, name, twips);
+  CheckWhiteOnBlack(Find(*help, name));
   QCOMPARE(HelpText(*help)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   QCOMPARE(HelpText(*help)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   QVERIFY(!TopicList(*help)->isSortingEnabled());
@@ -349,7 +356,7 @@ void TestHelpAbout::aboutWindowLooksAsLaidOut() {
   QCOMPARE(about->windowTitle(), QString("About"));
   CheckFixedTopLevel(*about, owner, 4680, 3465);
   QPlainTextEdit* box = AboutText(*about);
-  QCOMPARE(box->geometry(), look::TwipsRect(0, 0, 4695, 3480));
+  QCOMPARE(box->geometry(), InPixels(QRect(0, 0, 4695, 3480)));
   QCOMPARE(box->font().family(), QString("MS Sans Serif"));
   QCOMPARE(box->font().pointSizeF(), 8.25);
   CheckWhiteOnBlack(box);
@@ -363,7 +370,11 @@ void TestHelpAbout::aboutShowsTwelveLines() {
   ShowAboutWindow(&owner);
   const QStringList lines = AboutLines(*OpenAboutWindow());
   QCOMPARE(lines.size(), 12);  // no line break after the last
-  for (int empty : {0, 1, 3, 4, 6, 8, 10}) QVERIFY2(lines[empty].isEmpty(), qPrintable(lines[empty]));
+  QList<int> empty;
+  for (int i = 0; i < lines.size(); ++i) {
+    if (lines[i].isEmpty()) empty << i;
+  }
+  QCOMPARE(empty, (QList<int>{0, 1, 3, 4, 6, 8, 10}));
   QCOMPARE(lines[2], QString("Quarnel v.3"));
   QCOMPARE(lines[5], QString("Quarnel is a simple program I created that corrupts files.  The "
                              "results of this tool can be quite interesting, depending upon what "

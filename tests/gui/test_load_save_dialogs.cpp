@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "engine/quarnel32.h"
-#include "mainwin/look.h"
-#include "target/frmLoad.h"
-#include "target/frmSaveText.h"
-#include "target/target_file.h"
+#include "targetfile/frmLoad.h"
+#include "targetfile/frmSaveText.h"
+#include "targetfile/target_file.h"
 #include "tests/gui/gui_test_support.h"
+#include "ui/colours.h"
+#include "ui/twips.h"
 
 using Quarnel32::State;
 
@@ -87,40 +88,14 @@ void OpenFolder(QWidget& window, const QString& path) {
   DoubleClickAt(tree, tree->visualItemRect(item).center());
 }
 
-void Click(QWidget& window, const char* button) {
-  QTest::mouseClick(Find<QPushButton>(window, button), Qt::LeftButton);
-}
-
 // Lets deferred deletions run, as the event loop would after a dialog is closed.
 void RunDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-// The next control that the Tab key reaches.
-QWidget* NextTabStop(QWidget* from) {
-  QWidget* next = from->nextInFocusChain();
-  while (next != from && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
-  return next;
-}
-
-void CompareLayout(QWidget& window, const QString& name, const QRect& twips) {
-  auto* control = window.findChild<QWidget*>(name);
-  QVERIFY2(control, qPrintable(name));
-  QCOMPARE(control->parentWidget(), &window);
-  QCOMPARE(control->geometry(),
-           look::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
-}
-
+// Tab from each of names reaches the next one, and from the last the first.
 void CompareTabOrder(QWidget& window, const QStringList& names) {
-  for (qsizetype i = 0; i < names.size(); ++i) {
-    QWidget* from = window.findChild<QWidget*>(names[i]);
-    QWidget* to = window.findChild<QWidget*>(names[(i + 1) % names.size()]);
-    QCOMPARE(NextTabStop(from), to);
-  }
-}
-
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
-  return file.readAll();
+  QStringList reached;
+  for (const QString& name : names) reached << NextTabStop(Find(window, name))->objectName();
+  QCOMPARE(reached.join(' '), (names.mid(1) + names.first(1)).join(' '));
 }
 
 }  // namespace
@@ -137,6 +112,9 @@ class TestLoadSaveDialogs : public QObject {
   void saveDialogIsLaidOutInTwips_data();
   void saveDialogIsLaidOutInTwips();
   void dialogsHaveTheirCaptionsFontsAndTabOrder();
+  void saveButtonsAreBold_data();
+  void saveButtonsAreBold();
+  void listsStartAtTheProcesssCurrentFolder_data();
   void listsStartAtTheProcesssCurrentFolder();
   void clickingAFileFillsTheNameBoxWithItsPath();
   void openingAFolderMovesTheFileList();
@@ -147,6 +125,7 @@ class TestLoadSaveDialogs : public QObject {
   void fileClickedBeforeOpeningAnotherFolderIsLoaded();
   void loadMakesTheFileTheTarget();
   void closeBoxDiscardsTheLoadDialogWithoutLoading();
+  void driveThatIsNotReadyReportsAndLeavesTheListsUsable_data();
   void driveThatIsNotReadyReportsAndLeavesTheListsUsable();
   void choosingADriveMovesTheFolderList();
   void saveDialogProposesTheTargetsNameWithTextSuffix_data();
@@ -177,17 +156,18 @@ class TestLoadSaveDialogs : public QObject {
     dialog->show();
     return dialog;
   }
+  // The open-file or the save dialog, shown and owned here.
+  std::unique_ptr<QDialog> makeDialog(bool load) {
+    if (load) return makeLoad();
+    auto dialog = std::make_unique<frmSaveText>();
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->show();
+    return dialog;
+  }
   // The open-file or the save dialog, with a.bin clicked so that its default button has work:
   // Load would load a.bin, Save would write log.txt.
   std::unique_ptr<QDialog> makeDialogReadyToAct(bool load) {
-    std::unique_ptr<QDialog> dialog;
-    if (load) {
-      dialog = makeLoad();
-    } else {
-      dialog = std::make_unique<frmSaveText>();
-      dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-      dialog->show();
-    }
+    std::unique_ptr<QDialog> dialog = makeDialog(load);
     ClickFile(*dialog, "a.bin");
     if (!load) Find<QLineEdit>(*dialog, "txtFileName")->setText("log");
     return dialog;
@@ -246,7 +226,7 @@ void TestLoadSaveDialogs::loadDialogIsLaidOutInTwips() {
   QFETCH(QString, name);
   QFETCH(QRect, twips);
   auto dialog = makeLoad();
-  CompareLayout(*dialog, name, twips);
+  CheckLaidOutInTwips(*dialog, name, twips);
 }
 
 void TestLoadSaveDialogs::saveDialogIsLaidOutInTwips_data() {
@@ -264,17 +244,17 @@ void TestLoadSaveDialogs::saveDialogIsLaidOutInTwips() {
   QFETCH(QString, name);
   QFETCH(QRect, twips);
   frmSaveText dialog;
-  CompareLayout(dialog, name, twips);
+  CheckLaidOutInTwips(dialog, name, twips);
 }
 
 void TestLoadSaveDialogs::dialogsHaveTheirCaptionsFontsAndTabOrder() {
   auto load = makeLoad();
   QCOMPARE(load->windowTitle(), QString("Load File"));
-  QCOMPARE(load->size(), QSize(look::Twips(4575), look::Twips(5415)));
+  QCOMPARE(load->size(), QSize(ui::Twips(4575), ui::Twips(5415)));
   QCOMPARE(load->minimumSize(), load->maximumSize());
   QCOMPARE(load->font().family(), QString("Arial"));
   QCOMPARE(load->font().pointSizeF(), 8.25);
-  QCOMPARE(load->palette().color(QPalette::Window), look::kFaceGrey);
+  QCOMPARE(load->palette().color(QPalette::Window), ui::kFaceGrey);
   QVERIFY(!load->windowIcon().isNull());
   QVERIFY(frmLoad([](const std::string&) { return true; }, nullptr)
               .testAttribute(Qt::WA_DeleteOnClose));
@@ -285,39 +265,54 @@ void TestLoadSaveDialogs::dialogsHaveTheirCaptionsFontsAndTabOrder() {
 
   frmSaveText save;
   QCOMPARE(save.windowTitle(), QString("Save Text"));
-  QCOMPARE(save.size(), QSize(look::Twips(4695), look::Twips(5325)));
+  QCOMPARE(save.size(), QSize(ui::Twips(4695), ui::Twips(5325)));
   QCOMPARE(save.minimumSize(), save.maximumSize());
   QCOMPARE(save.font().family(), QString("Arial"));
   QVERIFY(!save.font().bold());
   QVERIFY(!save.windowIcon().isNull());
   QVERIFY(save.testAttribute(Qt::WA_DeleteOnClose));
   QVERIFY(!Find<QLineEdit>(save, "txtFileName")->isReadOnly());
-  for (const auto& [name, caption] :
-       {std::pair{"cmdSave", "Save"}, std::pair{"cmdCancel", "Cancel"}}) {
-    auto* button = Find<QPushButton>(save, name);
-    QCOMPARE(button->text(), QString(caption));
-    QVERIFY(button->font().bold());
-    QCOMPARE(button->font().pointSizeF(), 8.25);
-  }
   CompareTabOrder(save, {"Dri", "Dir", "txtFileName", "cmdSave", "cmdCancel", "File"});
 }
 
-void TestLoadSaveDialogs::listsStartAtTheProcesssCurrentFolder() {
-  auto load = makeLoad();
+void TestLoadSaveDialogs::saveButtonsAreBold_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("caption");
+  QTest::newRow("cmdSave") << "cmdSave" << "Save";
+  QTest::newRow("cmdCancel") << "cmdCancel" << "Cancel";
+}
+
+void TestLoadSaveDialogs::saveButtonsAreBold() {
+  QFETCH(QString, name);
+  QFETCH(QString, caption);
   frmSaveText save;
-  for (QWidget* dialog : {static_cast<QWidget*>(load.get()), static_cast<QWidget*>(&save)}) {
-    QCOMPARE(CurrentFolder(*dialog), folder());
-    QCOMPARE(Files(*dialog), QStringList({"a.bin", "B.bin"}));
-    // The folder list shows the path down to the folder, and the folder's subfolders below it.
-    QTreeWidgetItem* current = FolderItem(*dialog, folder());
-    QCOMPARE(current->childCount(), 2);
-    QCOMPARE(current->child(0)->text(0), QString("empty"));
-    QCOMPARE(current->child(1)->text(0), QString("roms"));
-    QVERIFY(current->parent() != nullptr);
-    QCOMPARE(current->parent()->data(0, Qt::UserRole).toString(), QFileInfo(folder()).path());
-    auto* drives = dialog->findChild<QComboBox*>(dialog == load.get() ? "Drive" : "Dri");
-    QVERIFY(Native(folder()).startsWith(drives->currentText()));
-  }
+  auto* button = Find<QPushButton>(save, name);
+  QCOMPARE(button->text(), caption);
+  QVERIFY(button->font().bold());
+  QCOMPARE(button->font().pointSizeF(), 8.25);
+}
+
+void TestLoadSaveDialogs::listsStartAtTheProcesssCurrentFolder_data() {
+  QTest::addColumn<bool>("load");
+  QTest::addColumn<QString>("driveList");
+  QTest::newRow("open-file dialog") << true << "Drive";
+  QTest::newRow("save dialog") << false << "Dri";
+}
+
+void TestLoadSaveDialogs::listsStartAtTheProcesssCurrentFolder() {
+  QFETCH(bool, load);
+  QFETCH(QString, driveList);
+  const std::unique_ptr<QDialog> dialog = makeDialog(load);
+  QCOMPARE(CurrentFolder(*dialog), folder());
+  QCOMPARE(Files(*dialog), QStringList({"a.bin", "B.bin"}));
+  // The folder list shows the path down to the folder, and the folder's subfolders below it.
+  QTreeWidgetItem* current = FolderItem(*dialog, folder());
+  QCOMPARE(current->childCount(), 2);
+  QCOMPARE(current->child(0)->text(0), QString("empty"));
+  QCOMPARE(current->child(1)->text(0), QString("roms"));
+  QVERIFY(current->parent() != nullptr);
+  QCOMPARE(current->parent()->data(0, Qt::UserRole).toString(), QFileInfo(folder()).path());
+  QVERIFY(Native(folder()).startsWith(Find<QComboBox>(*dialog, driveList)->currentText()));
 }
 
 void TestLoadSaveDialogs::clickingAFileFillsTheNameBoxWithItsPath() {
@@ -408,14 +403,14 @@ void TestLoadSaveDialogs::fileClickedBeforeOpeningAnotherFolderIsLoaded() {
 }
 
 void TestLoadSaveDialogs::loadMakesTheFileTheTarget() {
-  frmLoad dialog([](const std::string& path) { return target::LoadTarget(path).loaded; });
+  frmLoad dialog([](const std::string& path) { return targetfile::LoadTarget(path).loaded; });
   dialog.setAttribute(Qt::WA_DeleteOnClose, false);
   dialog.show();
   OpenFolder(dialog, folder("roms"));
   ClickFile(dialog, "game.bin");
   Click(dialog, "cmdLoad");
   QCOMPARE(QString::fromStdString(State().targetPath), Native(folder("roms/game.bin")));
-  QCOMPARE(ReadFile(QString::fromStdString(target::WorkingCopyPath())),
+  QCOMPARE(ReadFile(QString::fromStdString(targetfile::WorkingCopyPath())),
            QByteArray("roms/game.bin"));
   QVERIFY(!dialog.isVisible());
 }
@@ -436,30 +431,30 @@ void TestLoadSaveDialogs::closeBoxDiscardsTheLoadDialogWithoutLoading() {
   QCOMPARE(CurrentFolder(*next), folder());
 }
 
-void TestLoadSaveDialogs::driveThatIsNotReadyReportsAndLeavesTheListsUsable() {
-  auto load = makeLoad();
-  frmSaveText save;
-  save.show();
-  for (const auto& [dialog, listName] : {std::pair<QWidget*, const char*>{load.get(), "Drive"},
-                                         std::pair<QWidget*, const char*>{&save, "Dri"}}) {
-    messages_->messages.clear();
-    auto* drives = Find<QComboBox>(*dialog, listName);
-    const QString driveBefore = drives->currentText();
-    // A drive without a medium: its root cannot be reached.
-    const QString unreachable = folder("a.bin/drive/");
-    drives->addItem("Z:", unreachable);
-    emit drives->activated(drives->count() - 1);
+void TestLoadSaveDialogs::driveThatIsNotReadyReportsAndLeavesTheListsUsable_data() {
+  listsStartAtTheProcesssCurrentFolder_data();
+}
 
-    QCOMPARE(messages_->messages.size(), std::size_t{1});
-    QCOMPARE(messages_->messages[0].title, std::string("Error:"));
-    const QString text = QString::fromStdString(messages_->messages[0].text);
-    QVERIFY2(text.contains(Native(unreachable)) && text.contains("is not ready"), qPrintable(text));
-    QCOMPARE(drives->currentText(), driveBefore);
-    QCOMPARE(CurrentFolder(*dialog), folder());
-    QCOMPARE(Files(*dialog), QStringList({"a.bin", "B.bin"}));
-    OpenFolder(*dialog, folder("roms"));
-    QCOMPARE(Files(*dialog), QStringList({"game.bin"}));
-  }
+void TestLoadSaveDialogs::driveThatIsNotReadyReportsAndLeavesTheListsUsable() {
+  QFETCH(bool, load);
+  QFETCH(QString, driveList);
+  const std::unique_ptr<QDialog> dialog = makeDialog(load);
+  auto* drives = Find<QComboBox>(*dialog, driveList);
+  const QString driveBefore = drives->currentText();
+  // A drive without a medium: its root cannot be reached.
+  const QString unreachable = folder("a.bin/drive/");
+  drives->addItem("Z:", unreachable);
+  emit drives->activated(drives->count() - 1);
+
+  QCOMPARE(messages_->messages.size(), std::size_t{1});
+  QCOMPARE(messages_->messages[0].title, std::string("Error:"));
+  const QString text = QString::fromStdString(messages_->messages[0].text);
+  QVERIFY2(text.contains(Native(unreachable)) && text.contains("is not ready"), qPrintable(text));
+  QCOMPARE(drives->currentText(), driveBefore);
+  QCOMPARE(CurrentFolder(*dialog), folder());
+  QCOMPARE(Files(*dialog), QStringList({"a.bin", "B.bin"}));
+  OpenFolder(*dialog, folder("roms"));
+  QCOMPARE(Files(*dialog), QStringList({"game.bin"}));
 }
 
 void TestLoadSaveDialogs::choosingADriveMovesTheFolderList() {

@@ -130,6 +130,7 @@ class TestLogView : public QObject {
   Q_OBJECT
 
  private slots:
+  void hasTheLookOfTheLogPanel_data();
   void hasTheLookOfTheLogPanel();
   void refreshShowsTheNewestLines_data();
   void refreshShowsTheNewestLines();
@@ -157,17 +158,23 @@ class TestLogView : public QObject {
   void refusesToCopyAHugeSelection();
 };
 
+void TestLogView::hasTheLookOfTheLogPanel_data() {
+  QTest::addColumn<int>("group");  // the colours hold in the disabled panel too
+  QTest::newRow("active") << int(QPalette::Active);
+  QTest::newRow("disabled") << int(QPalette::Disabled);
+}
+
 void TestLogView::hasTheLookOfTheLogPanel() {
+  QFETCH(int, group);
   LogView view;
   QCOMPARE(view.font().family(), QString("Arial"));
   QCOMPARE(view.font().pointSizeF(), 6.75);
   QVERIFY(!view.font().bold());
   QCOMPARE(view.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   QCOMPARE(view.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  for (auto group : {QPalette::Active, QPalette::Disabled}) {
-    QCOMPARE(view.palette().color(group, QPalette::Base), QColor(Qt::black));
-    QCOMPARE(view.palette().color(group, QPalette::Text), QColor(Qt::white));
-  }
+  const auto colourGroup = static_cast<QPalette::ColorGroup>(group);
+  QCOMPARE(view.palette().color(colourGroup, QPalette::Base), QColor(Qt::black));
+  QCOMPARE(view.palette().color(colourGroup, QPalette::Text), QColor(Qt::white));
 }
 
 void TestLogView::refreshShowsTheNewestLines_data() {

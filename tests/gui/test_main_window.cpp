@@ -40,10 +40,10 @@
 #include "mainwin/MessageBoxSink.h"
 #include "mainwin/StatusLine.h"
 #include "mainwin/frmMain.h"
-#include "mainwin/look.h"
-#include "target/frmLoad.h"
-#include "target/frmSaveText.h"
+#include "targetfile/frmLoad.h"
+#include "targetfile/frmSaveText.h"
 #include "tests/gui/gui_test_support.h"
+#include "ui/twips.h"
 
 Q_DECLARE_METATYPE(QList<QByteArray>)
 
@@ -55,15 +55,8 @@ QLabel* Label(QWidget& window, const char* name) { return Find<QLabel>(window, n
 QAbstractButton* Button(QWidget& window, const char* name) {
   return Find<QAbstractButton>(window, name);
 }
-void Click(QWidget& window, const char* name) { Button(window, name)->click(); }
 QString StatusText(QWidget& window) { return Label(window, "lblStatus")->text(); }
 int ClientWidth(frmMain& window) { return window.centralWidget()->width(); }
-
-QByteArray Contents(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
 
 // Target files live apart from the program folder, as a user's files do.
 class TargetFolder {
@@ -254,8 +247,7 @@ class TestMainWindow : public QObject {
     QWidget* control = Find(window, QTest::currentDataTag());
     QVERIFY2(control->inherits(kind.toLatin1()), control->metaObject()->className());
     QCOMPARE(control->parentWidget()->objectName(), container);
-    QCOMPARE(control->geometry(),
-             look::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+    QCOMPARE(control->geometry(), InPixels(twips));
     if (text.isNull()) return;
     if (auto* box = qobject_cast<QLineEdit*>(control)) {
       QCOMPARE(box->text(), text);
@@ -323,12 +315,14 @@ class TestMainWindow : public QObject {
     QVERIFY(window.menuBar()->isEnabled());
 
     // Exactly one option of each frame is selected, and these are the ones.
-    const QStringList selected = {"optAllBytes", "optSpecificByte", "optSetPower", "optByte"};
     const auto options = window.findChildren<QRadioButton*>();
     QCOMPARE(options.size(), 13);
-    for (QRadioButton* option : options)
-      QVERIFY2(option->isChecked() == selected.contains(option->objectName()),
-               qPrintable(option->objectName()));
+    QStringList selected;
+    for (QRadioButton* option : options) {
+      if (option->isChecked()) selected << option->objectName();
+    }
+    selected.sort();
+    QCOMPARE(selected.join(' '), QString("optAllBytes optByte optSetPower optSpecificByte"));
     QVERIFY(Find<QCheckBox>(window, "chkBackup")->isChecked());
     QVERIFY(Find<QCheckBox>(window, "chkLog")->isChecked());
     QCOMPARE(ShownLog(window), QString());
@@ -367,36 +361,25 @@ class TestMainWindow : public QObject {
   void look() {
     FreshProcess process;
     frmMain window;
-    const QColor grey(212, 208, 199);
-    QCOMPARE(window.palette().color(QPalette::Window), grey);
-    for (const char* name : {"cmdErode", "cmdRestore", "cmdReErode", "cmdSaveLog"}) {
-      QWidget* button = Find(window, name);
-      QCOMPARE(button->palette().color(QPalette::Button), grey);
-      QCOMPARE(button->font().family(), QString("Verdana"));
-      QCOMPARE(button->font().pointSizeF(), 9.0);
-      QVERIFY(!button->font().bold());
-    }
+    QCOMPARE(window.palette().color(QPalette::Window), QColor(212, 208, 199));
+    // Every text box is white on black and bold; the log is white on black in Arial 6.75.
+    QStringList notWhiteOnBlackBold;
     for (QLineEdit* box : window.findChildren<QLineEdit*>()) {
-      QCOMPARE(box->palette().color(QPalette::Base), QColor(Qt::black));
-      QCOMPARE(box->palette().color(QPalette::Text), QColor(Qt::white));
-      QVERIFY2(box->font().bold(), qPrintable(box->objectName()));
+      if (box->palette().color(QPalette::Base) != QColor(Qt::black) ||
+          box->palette().color(QPalette::Text) != QColor(Qt::white) || !box->font().bold())
+        notWhiteOnBlackBold << box->objectName();
     }
+    QVERIFY2(notWhiteOnBlackBold.isEmpty(), qPrintable(notWhiteOnBlackBold.join(", ")));
     auto* log = Find(window, "txtLog");
-    QCOMPARE(log->palette().color(QPalette::Base), QColor(Qt::black));
-    QCOMPARE(log->palette().color(QPalette::Text), QColor(Qt::white));
+    CheckWhiteOnBlack(log);
     QCOMPARE(log->font().pointSizeF(), 6.75);
     QVERIFY(!log->font().bold());
 
-    for (const char* name : {"fraLog", "Frame2", "Frame3", "Frame4", "Frame5", "Frame6",
-                             "lblFileName", "Label1", "Label5", "Label6", "Label7"}) {
-      QVERIFY2(Find(window, name)->font().bold(), name);
+    QStringList notBold;
+    for (QRadioButton* option : window.findChildren<QRadioButton*>()) {
+      if (!option->font().bold()) notBold << option->objectName();
     }
-    for (QRadioButton* option : window.findChildren<QRadioButton*>())
-      QVERIFY2(option->font().bold(), qPrintable(option->objectName()));
-    for (const char* name : {"lblStatus", "lblByteSize", "lblHexSize", "chkBackup", "chkLog"}) {
-      const QFont font = Find(window, name)->font();
-      QVERIFY2(!font.bold() && font.pointSizeF() == 8.25 && font.family() == "Arial", name);
-    }
+    QVERIFY2(notBold.isEmpty(), qPrintable(notBold.join(", ")));
 
     const QColor red(255, 0, 0), blue(0, 0, 255);
     QCOMPARE(Find(window, "lblFileName")->palette().color(QPalette::WindowText), red);
@@ -405,14 +388,74 @@ class TestMainWindow : public QObject {
     QCOMPARE(Find(window, "lblByteSize")->palette().color(QPalette::WindowText), blue);
     QCOMPARE(Find(window, "lblHexSize")->palette().color(QPalette::WindowText), blue);
 
-    for (const char* name : {"lblFileName", "lblByteSize", "lblHexSize", "lblStatus"})
-      QVERIFY2(Label(window, name)->frameShape() != QFrame::NoFrame, name);
-    for (const char* name : {"Label1", "Label5", "Label6", "Label7"})
-      QVERIFY2(Label(window, name)->frameShape() == QFrame::NoFrame, name);
     QVERIFY(Label(window, "lblStatus")->autoFillBackground());
     QCOMPARE(Label(window, "Label5")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     QCOMPARE(Label(window, "Label6")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     QCOMPARE(Label(window, "lblStatus")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+  }
+
+  void commandButtonsAreGreyInVerdanaNine_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"cmdErode", "cmdRestore", "cmdReErode", "cmdSaveLog"})
+      QTest::newRow(name) << name;
+  }
+
+  void commandButtonsAreGreyInVerdanaNine() {
+    QFETCH(QString, name);
+    FreshProcess process;
+    frmMain window;
+    QWidget* button = Find(window, name);
+    QCOMPARE(button->palette().color(QPalette::Button), QColor(212, 208, 199));
+    QCOMPARE(button->font().family(), QString("Verdana"));
+    QCOMPARE(button->font().pointSizeF(), 9.0);
+    QVERIFY(!button->font().bold());
+  }
+
+  void captionsAreBold_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"fraLog", "Frame2", "Frame3", "Frame4", "Frame5", "Frame6",
+                             "lblFileName", "Label1", "Label5", "Label6", "Label7"})
+      QTest::newRow(name) << name;
+  }
+
+  void captionsAreBold() {
+    QFETCH(QString, name);
+    FreshProcess process;
+    frmMain window;
+    QVERIFY(Find(window, name)->font().bold());
+  }
+
+  void controlsInTheWindowFont_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"lblStatus", "lblByteSize", "lblHexSize", "chkBackup", "chkLog"})
+      QTest::newRow(name) << name;
+  }
+
+  void controlsInTheWindowFont() {
+    QFETCH(QString, name);
+    FreshProcess process;
+    frmMain window;
+    const QFont font = Find(window, name)->font();
+    QVERIFY(!font.bold());
+    QCOMPARE(font.pointSizeF(), 8.25);
+    QCOMPARE(font.family(), QString("Arial"));
+  }
+
+  void labelBorders_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("framed");
+    for (const char* name : {"lblFileName", "lblByteSize", "lblHexSize", "lblStatus"})
+      QTest::newRow(name) << name << true;
+    for (const char* name : {"Label1", "Label5", "Label6", "Label7"})
+      QTest::newRow(name) << name << false;
+  }
+
+  void labelBorders() {
+    QFETCH(QString, name);
+    QFETCH(bool, framed);
+    FreshProcess process;
+    frmMain window;
+    QCOMPARE(Label(window, qPrintable(name))->frameShape() != QFrame::NoFrame, framed);
   }
 
   void tabOrder() {
@@ -425,18 +468,20 @@ class TestMainWindow : public QObject {
         "txtRVal",     "txtPower",        "optByte",    "optLong",     "optSetPower",
         "optRanPower", "cmdReErode",      "cmdRestore", "optPredefined", "optSlope",
         "chkLog",      "cmdSaveLog",      "txtLog"};
-    QStringList chain;
-    QWidget* widget = Find(window, "cmdErode");
-    while (chain.size() < expected.size()) {
-      if (widget->focusPolicy() & Qt::TabFocus) chain << widget->objectName();
-      widget = widget->nextInFocusChain();
-      if (widget == Find(window, "cmdErode")) break;
-    }
+    QWidget* first = Find(window, "cmdErode");
+    QStringList chain = {first->objectName()};
+    for (QWidget* widget = NextTabStop(first); widget != first && chain.size() < expected.size();
+         widget = NextTabStop(widget))
+      chain << widget->objectName();
     QCOMPARE(chain, expected);
-    for (QLabel* label : window.findChildren<QLabel*>())
-      QVERIFY2(!(label->focusPolicy() & Qt::TabFocus), qPrintable(label->objectName()));
-    for (QGroupBox* frame : window.findChildren<QGroupBox*>())
-      QVERIFY2(!(frame->focusPolicy() & Qt::TabFocus), qPrintable(frame->objectName()));
+    QStringList takeFocus;
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+      if (label->focusPolicy() & Qt::TabFocus) takeFocus << label->objectName();
+    }
+    for (QGroupBox* frame : window.findChildren<QGroupBox*>()) {
+      if (frame->focusPolicy() & Qt::TabFocus) takeFocus << frame->objectName();
+    }
+    QVERIFY2(takeFocus.isEmpty(), qPrintable(takeFocus.join(", ")));
   }
 
   // Before a load, clicks and keys aimed inside the frames do nothing; F1 opens the load dialog.
@@ -448,15 +493,15 @@ class TestMainWindow : public QObject {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
-    QTest::mouseClick(Button(window, "cmdErode"), Qt::LeftButton);
-    QTest::mouseClick(Button(window, "optLong"), Qt::LeftButton);
-    QTest::mouseClick(Button(window, "chkLog"), Qt::LeftButton);
+    Click(window, "cmdErode");
+    Click(window, "optLong");
+    Click(window, "chkLog");
     QTest::keyClicks(Box(window, "txtStart"), "9");
     QVERIFY(messages.messages.empty());
     QCOMPARE(Box(window, "txtStart")->text(), QString("1"));
     QVERIFY(Button(window, "optByte")->isChecked());
     QVERIFY(Button(window, "chkLog")->isChecked());
-    QCOMPARE(ClientWidth(window), look::Twips(frmMain::kFullClientWidth));
+    QCOMPARE(ClientWidth(window), ui::Twips(frmMain::kFullClientWidth));
 
     QString opened;
     WithModal([&] { QTest::keyClick(&window, Qt::Key_F1); },
@@ -494,7 +539,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(StatusText(s.window), QString("Ready..."));
     QCOMPARE(Quarnel32::State().predefinedCursor, 1);
     QCOMPARE(QString::fromStdString(Quarnel32::State().targetPath), path);
-    QCOMPARE(Contents(s.workingCopy()), bytes);
+    QCOMPARE(ReadFile(s.workingCopy()), bytes);
     QVERIFY(s.messages.messages.empty());
   }
 
@@ -528,7 +573,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(Label(s.window, "lblByteSize")->text(), QString("3"));
     QCOMPARE(StatusText(s.window), QString("before"));
     QCOMPARE(QString::fromStdString(Quarnel32::State().targetPath), first);
-    QCOMPARE(Contents(s.workingCopy()), Bytes({1, 2, 3}));
+    QCOMPARE(ReadFile(s.workingCopy()), Bytes({1, 2, 3}));
   }
 
   // Without a working copy the file is still loaded, and the user is told.
@@ -552,7 +597,7 @@ class TestMainWindow : public QObject {
     s.setRange("1", "4");
     Click(s.window, "cmdErode");
 
-    QCOMPARE(Contents(path), QByteArray(4, 63) + QByteArray(12, '\0'));
+    QCOMPARE(ReadFile(path), QByteArray(4, 63) + QByteArray(12, '\0'));
     const QStringList expected = {"Replaced offset &H1 with 63", "Replaced offset &H2 with 63",
                                   "Replaced offset &H3 with 63", "Replaced offset &H4 with 63"};
     QCOMPARE(LogLines(), expected);
@@ -560,7 +605,7 @@ class TestMainWindow : public QObject {
     // The last position is on the status line while the completion message is open.
     QCOMPARE(witness.seen, QStringList{"Completion 100% | Put Offset: &H4"});
     QCOMPARE(StatusText(s.window), QString("Finished Corruption!"));
-    QCOMPARE(Contents(s.backup("game.bin")), QByteArray(16, '\0'));
+    QCOMPARE(ReadFile(s.backup("game.bin")), QByteArray(16, '\0'));
   }
 
   void completionMessage() {
@@ -585,7 +630,7 @@ class TestMainWindow : public QObject {
     Box(s.window, "txtRVal")->setText("7");
     Find<QCheckBox>(s.window, "chkBackup")->setChecked(false);
     Click(s.window, "cmdErode");
-    QCOMPARE(Contents(path), Bytes({0, 7, 0, 7, 0, 7}));
+    QCOMPARE(ReadFile(path), Bytes({0, 7, 0, 7, 0, 7}));
     QCOMPARE(LogLines(), (QStringList{"Replaced offset &H2(9) with 7",
                                       "Replaced offset &H4(9) with 7",
                                       "Replaced offset &H6(9) with 7"}));
@@ -605,7 +650,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(Box(s.window, "txtPower")->text(), QString("2"));  // a word at every second byte
     Box(s.window, "txtRVal")->setText("258");
     Click(s.window, "cmdErode");
-    QCOMPARE(Contents(path), Bytes({2, 1, 2, 1, 2, 1}));
+    QCOMPARE(ReadFile(path), Bytes({2, 1, 2, 1, 2, 1}));
     QCOMPARE(StatusText(s.window), QString("Finished Corruption!"));
   }
 
@@ -636,7 +681,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(s.messages.messages[0].icon, Quarnel32::MessageIcon::Error);
     QCOMPARE(s.messages.messages[0].title, std::string("Error:"));
     QCOMPARE(QString::fromStdString(s.messages.messages[0].text), message);
-    QCOMPARE(Contents(path), original);
+    QCOMPARE(ReadFile(path), original);
     QVERIFY(LogLines().isEmpty());
     QCOMPARE(StatusText(s.window), QString("Ready..."));
     QVERIFY(!QFile::exists(s.backup("game.bin")));
@@ -647,7 +692,7 @@ class TestMainWindow : public QObject {
     const QString path = s.load("game.bin", QByteArray(16, '\0'));
     s.setRange("F", "10");
     Click(s.window, "cmdErode");
-    QCOMPARE(Contents(path), QByteArray(14, '\0') + QByteArray(2, 63));
+    QCOMPARE(ReadFile(path), QByteArray(14, '\0') + QByteArray(2, 63));
     QCOMPARE(LogLines(),
              (QStringList{"Replaced offset &HF with 63", "Replaced offset &H10 with 63"}));
   }
@@ -660,14 +705,14 @@ class TestMainWindow : public QObject {
     const QString path = s.load("game.bin", original);
     s.setRange("1", "5");
     Click(s.window, "cmdErode");
-    QVERIFY(Contents(path) != original);
+    QVERIFY(ReadFile(path) != original);
     const std::size_t messagesBefore = s.messages.messages.size();
 
     Click(s.window, "cmdRestore");
-    QCOMPARE(Contents(path), original);
+    QCOMPARE(ReadFile(path), original);
     QCOMPARE(StatusText(s.window), QString("File Restored"));
     Click(s.window, "cmdRestore");  // twice: still the working copy
-    QCOMPARE(Contents(path), original);
+    QCOMPARE(ReadFile(path), original);
     QCOMPARE(s.messages.messages.size(), messagesBefore);
     QCOMPARE(s.window.windowTitle(), "Quarnel v.3 - " + path);
   }
@@ -677,14 +722,14 @@ class TestMainWindow : public QObject {
     const QString path = s.load("game.bin", Bytes({10, 20, 30}));
     s.setRange("1", "3");
     Click(s.window, "cmdErode");
-    const QByteArray corrupted = Contents(path);
+    const QByteArray corrupted = ReadFile(path);
     QVERIFY(QFile::remove(s.workingCopy()));
     s.messages.messages.clear();
 
     Click(s.window, "cmdRestore");
     QCOMPARE(s.messages.messages.size(), std::size_t{1});
     QCOMPARE(s.messages.messages[0].icon, Quarnel32::MessageIcon::Error);
-    QCOMPARE(Contents(path), corrupted);
+    QCOMPARE(ReadFile(path), corrupted);
     QCOMPARE(StatusText(s.window), QString("Finished Corruption!"));
   }
 
@@ -696,11 +741,11 @@ class TestMainWindow : public QObject {
     s.setRange("1", "4");
     Click(s.window, "optIncrease");
     Click(s.window, "cmdErode");
-    QCOMPARE(Contents(path), Bytes({11, 21, 31, 41}));
+    QCOMPARE(ReadFile(path), Bytes({11, 21, 31, 41}));
 
     Click(s.window, "cmdReErode");
-    QCOMPARE(Contents(path), Bytes({11, 21, 31, 41}));
-    QCOMPARE(Contents(s.backup("game.bin")), original);  // the backup is of the restored file
+    QCOMPARE(ReadFile(path), Bytes({11, 21, 31, 41}));
+    QCOMPARE(ReadFile(s.backup("game.bin")), original);  // the backup is of the restored file
     QCOMPARE(LogLines().size(), 8);
     QCOMPARE(StatusText(s.window), QString("Finished Corruption!"));
     QCOMPARE(s.messages.messages.size(), std::size_t{2});
@@ -716,7 +761,7 @@ class TestMainWindow : public QObject {
     s.messages.messages.clear();
 
     Click(s.window, "cmdReErode");
-    QCOMPARE(Contents(path), original);
+    QCOMPARE(ReadFile(path), original);
     QCOMPARE(s.messages.messages.size(), std::size_t{1});
     QCOMPARE(s.messages.messages[0].text,
              std::string("Ending Offset larger than file size!  The file is 4 bytes long."));
@@ -728,7 +773,7 @@ class TestMainWindow : public QObject {
     const QString path = s.load("game.bin", Bytes({10, 20, 30, 40}));
     s.setRange("1", "4");
     Click(s.window, "cmdErode");
-    const QByteArray corrupted = Contents(path);
+    const QByteArray corrupted = ReadFile(path);
     QVERIFY(QFile::remove(s.workingCopy()));
     Box(s.window, "txtRVal")->setText("1");
     s.messages.messages.clear();
@@ -736,7 +781,7 @@ class TestMainWindow : public QObject {
     Click(s.window, "cmdReErode");
     QCOMPARE(s.messages.messages.size(), std::size_t{1});
     QCOMPARE(s.messages.messages[0].icon, Quarnel32::MessageIcon::Error);
-    QCOMPARE(Contents(path), corrupted);
+    QCOMPARE(ReadFile(path), corrupted);
     QCOMPARE(LogLines().size(), 4);
   }
 
@@ -746,8 +791,8 @@ class TestMainWindow : public QObject {
     Session s;
     s.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
-    const int full = look::Twips(frmMain::kFullClientWidth);
-    const int narrow = look::Twips(frmMain::kNarrowClientWidth);
+    const int full = ui::Twips(frmMain::kFullClientWidth);
+    const int narrow = ui::Twips(frmMain::kNarrowClientWidth);
     QCOMPARE(full, 689);
     QCOMPARE(narrow, 441);
     QCOMPARE(ClientWidth(s.window), full);
@@ -767,7 +812,7 @@ class TestMainWindow : public QObject {
     QVERIFY(!Find(s.window, "txtLog")->isEnabled());
     QVERIFY(!Find(s.window, "cmdSaveLog")->isEnabled());
     QVERIFY(Find(s.window, "fraLog")->isEnabled());
-    QCOMPARE(Find(s.window, "fraLog")->geometry(), look::TwipsRect(6720, 0, 3615, 4575));
+    QCOMPARE(Find(s.window, "fraLog")->geometry(), ui::TwipsRect(6720, 0, 3615, 4575));
     QCOMPARE(s.window.minimumSize(), s.window.maximumSize());
 
     Click(s.window, "chkLog");
@@ -839,7 +884,7 @@ class TestMainWindow : public QObject {
     s.load("game.bin", QByteArray(4, '\0'));
     QVERIFY(!s.window.slopeWindow().Exists());
     QVERIFY(!s.window.predefinedWindow().Exists());
-    for (const QString& option : clicks) Button(s.window, option.toLatin1())->click();
+    for (const QString& option : clicks) Click(s.window, option);
     // After any of the six options both dialogs exist, shown or hidden.
     QVERIFY(s.window.slopeWindow().Exists());
     QVERIFY(s.window.predefinedWindow().Exists());
@@ -893,7 +938,7 @@ class TestMainWindow : public QObject {
     Box(s.window.slopeWindow().Instance(), "txtSlopeStart")->setText("5");
     Box(s.window.slopeWindow().Instance(), "txtSlopeStop")->setText("7");
     Click(s.window, "cmdErode");
-    QCOMPARE(Contents(path), Bytes({6, 7, 5, 6}));
+    QCOMPARE(ReadFile(path), Bytes({6, 7, 5, 6}));
   }
 
   void predefinedRunThroughTheWindow() {
@@ -907,7 +952,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(QString::fromStdString(s.window.getPreValue()), QString("6"));
     Quarnel32::State().predefinedCursor = 1;
     Click(s.window, "cmdErode");
-    QCOMPARE(Contents(path), Bytes({6, 9, 5, 9}));
+    QCOMPARE(ReadFile(path), Bytes({6, 9, 5, 9}));
   }
 
   // --- Help and About -----------------------------------------------------------------------
@@ -1037,7 +1082,7 @@ class TestMainWindow : public QObject {
     Click(*dialog, "cmdSave");
     QVERIFY(!dialog->isVisible());
     QDir::setCurrent(previousFolder);
-    QCOMPARE(Contents(saved),
+    QCOMPARE(ReadFile(saved),
              QByteArray("Replaced offset &H1 with 63\r\nReplaced offset &H2 with 63\r\n\r\n"));
 
     // Opened again, the hidden dialog comes back as it was left; Cancel writes nothing.

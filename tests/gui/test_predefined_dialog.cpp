@@ -14,7 +14,6 @@
 #include "dialogs/value_source_windows.h"
 #include "engine/passes.h"
 #include "engine/quarnel32.h"
-#include "mainwin/look.h"
 #include "tests/gui/gui_test_support.h"
 
 using Quarnel32::State;
@@ -27,10 +26,6 @@ QStringList Entries(QWidget& window) {
   QStringList entries;
   for (int i = 0; i < List(window)->count(); ++i) entries << List(window)->item(i)->text();
   return entries;
-}
-
-void Click(QWidget& window, const char* button) {
-  QTest::mouseClick(Find<QPushButton>(window, button), Qt::LeftButton);
 }
 
 void Add(QWidget& window, const QString& text) {
@@ -50,6 +45,8 @@ class TestPredefinedDialog : public QObject {
   void controlsAreLaidOutInTwips_data();
   void controlsAreLaidOutInTwips();
   void windowIsAFixedToolWindowWithItsTexts();
+  void boxesAreWhiteOnBlack_data();
+  void boxesAreWhiteOnBlack();
   void addAppendsInOrderWithDuplicates();
   void addTwiceWithoutEditingAppendsTheSameEntry();
   void removeSelectedTakesOutOnlyTheSelectedEntry_data();
@@ -83,25 +80,15 @@ void TestPredefinedDialog::controlsAreLaidOutInTwips() {
   QFETCH(QRect, twips);
   QFETCH(bool, italic);
   frmPredefined window;
-  auto* control = window.findChild<QWidget*>(name);
-  QVERIFY(control);
-  QCOMPARE(control->geometry(),
-           look::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
-  QCOMPARE(control->font().family(), QString("Arial"));
-  QCOMPARE(control->font().pointSizeF(), 8.25);
-  QCOMPARE(control->font().italic(), italic);
+  CheckLaidOutInTwips(window, name, twips);
+  QCOMPARE(Find(window, name)->font().italic(), italic);
 }
 
 void TestPredefinedDialog::windowIsAFixedToolWindowWithItsTexts() {
   QWidget owner;
   PredefinedWindow predefined(&owner);
   frmPredefined& window = predefined.Instance();
-  QCOMPARE(window.parentWidget(), &owner);
-  QCOMPARE(window.windowType(), Qt::Tool);
-  QCOMPARE(window.windowTitle(), QString("Predefined Values"));
-  QCOMPARE(window.minimumSize(), QSize(look::Twips(2655), look::Twips(5430)));
-  QCOMPARE(window.maximumSize(), window.minimumSize());
-  QCOMPARE(window.palette().color(QPalette::Window), look::kFaceGrey);
+  CheckToolWindow(window, owner, "Predefined Values", 2655, 5430);
 
   QCOMPARE(Find<QLabel>(window, "Label1")->text(), QString("Value:"));
   QCOMPARE(Find<QLineEdit>(window, "txtAdd")->text(), QString("0"));
@@ -115,11 +102,18 @@ void TestPredefinedDialog::windowIsAFixedToolWindowWithItsTexts() {
   QCOMPARE(List(window)->count(), 0);
   QCOMPARE(List(window)->selectionMode(), QAbstractItemView::SingleSelection);
   QVERIFY(!List(window)->isSortingEnabled());
-  for (QWidget* box : {static_cast<QWidget*>(List(window)),
-                       static_cast<QWidget*>(Find<QLineEdit>(window, "txtAdd"))}) {
-    QCOMPARE(box->palette().color(QPalette::Base), QColor(Qt::black));
-    QCOMPARE(box->palette().color(QPalette::Text), QColor(Qt::white));
-  }
+}
+
+void TestPredefinedDialog::boxesAreWhiteOnBlack_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("Lst") << "Lst";
+  QTest::newRow("txtAdd") << "txtAdd";
+}
+
+void TestPredefinedDialog::boxesAreWhiteOnBlack() {
+  QFETCH(QString, name);
+  frmPredefined window;
+  CheckWhiteOnBlack(Find(window, name));
 }
 
 void TestPredefinedDialog::addAppendsInOrderWithDuplicates() {
@@ -224,7 +218,12 @@ void TestPredefinedDialog::readingCreatesTheWindowOnceAndGivesEntriesAsTyped() {
   const QString typed[] = {"12abc", "", " -5 ", QString::fromUtf8("\xC3\xA4" "1")};
   for (const QString& text : typed) Add(predefined.Instance(), text);
   QCOMPARE(predefined.EntryCount(), 4);
-  for (int i = 0; i < 4; ++i) QCOMPARE(predefined.Entry(i), typed[i].toStdString());
+  std::vector<std::string> entries, expected;
+  for (int i = 0; i < 4; ++i) {
+    entries.push_back(predefined.Entry(i));
+    expected.push_back(typed[i].toStdString());
+  }
+  QCOMPARE(entries, expected);
   QCOMPARE(owner.findChildren<frmPredefined*>().size(), 1);
 }
 
@@ -276,9 +275,7 @@ void TestPredefinedDialog::bytePassWritesTheListEntriesInTurn() {
 
   QCOMPARE(Quarnel32::QuarnelByte({settings, slope, predefined}),
            Quarnel32::RunOutcome::Completed);
-  QFile file(target);
-  QVERIFY(file.open(QIODevice::ReadOnly));
-  QCOMPARE(file.readAll(), QByteArray("\x14\x1e\x0a\x14\x1e", 5));  // 20 30 10 20 30
+  QCOMPARE(ReadFile(target), QByteArray("\x14\x1e\x0a\x14\x1e", 5));  // 20 30 10 20 30
 }
 
 QTEST_MAIN(TestPredefinedDialog)

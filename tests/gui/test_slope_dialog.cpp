@@ -11,7 +11,6 @@
 #include "dialogs/value_source_windows.h"
 #include "engine/quarnel32.h"
 #include "engine/slope.h"
-#include "mainwin/look.h"
 #include "tests/gui/gui_test_support.h"
 
 using Quarnel32::State;
@@ -20,13 +19,6 @@ namespace {
 
 QLineEdit* StartBox(QWidget& window) { return Find<QLineEdit>(window, "txtSlopeStart"); }
 QLineEdit* StopBox(QWidget& window) { return Find<QLineEdit>(window, "txtSlopeStop"); }
-
-// The next control that the Tab key reaches.
-QWidget* NextTabStop(QWidget* from) {
-  QWidget* next = from->nextInFocusChain();
-  while (next != from && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
-  return next;
-}
 
 void SetSlopeState(int value, bool direction) {
   State().slope.value = value;
@@ -45,6 +37,8 @@ class TestSlopeDialog : public QObject {
   void controlsAreLaidOutInTwips_data();
   void controlsAreLaidOutInTwips();
   void windowIsAFixedToolWindowWithItsTexts();
+  void numberBoxesAreWhiteOnBlackWithTheirTip_data();
+  void numberBoxesAreWhiteOnBlackWithTheirTip();
   void creationStartsTheSlopeRisingFromTheStartField();
   void typingTwentyGivesTwoThenTwentyThenTheNextStepRises();
   void startTextSetsTheSlopeValue_data();
@@ -76,24 +70,14 @@ void TestSlopeDialog::controlsAreLaidOutInTwips() {
   QFETCH(QString, name);
   QFETCH(QRect, twips);
   frmSlopeSet window;
-  auto* control = window.findChild<QWidget*>(name);
-  QVERIFY(control);
-  QCOMPARE(control->geometry(),
-           look::TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
-  QCOMPARE(control->font().family(), QString("Arial"));
-  QCOMPARE(control->font().pointSizeF(), 8.25);
+  CheckLaidOutInTwips(window, name, twips);
 }
 
 void TestSlopeDialog::windowIsAFixedToolWindowWithItsTexts() {
   QWidget owner;
   SlopeWindow slope(&owner);
   frmSlopeSet& window = slope.Instance();
-  QCOMPARE(window.parentWidget(), &owner);
-  QCOMPARE(window.windowType(), Qt::Tool);
-  QCOMPARE(window.windowTitle(), QString("Slope Values"));
-  QCOMPARE(window.minimumSize(), QSize(look::Twips(3150), look::Twips(2565)));
-  QCOMPARE(window.maximumSize(), window.minimumSize());
-  QCOMPARE(window.palette().color(QPalette::Window), look::kFaceGrey);
+  CheckToolWindow(window, owner, "Slope Values", 3150, 2565);
 
   QCOMPARE(Find<QLabel>(window, "Label1")->text(), QString("Slope from:"));
   QCOMPARE(Find<QLabel>(window, "Label2")->text(), QString("to"));
@@ -105,11 +89,6 @@ void TestSlopeDialog::windowIsAFixedToolWindowWithItsTexts() {
   QCOMPARE(Find<QRadioButton>(window, "optSlopeUp")->text(), QString("Slope Up Only"));
   // A doubled ampersand shows as one.
   QCOMPARE(Find<QRadioButton>(window, "optSlopeDown")->text(), QString("Slope Up && Down"));
-  for (QLineEdit* box : {StartBox(window), StopBox(window)}) {
-    QCOMPARE(box->toolTip(), QString("This value is a number, not hex."));
-    QCOMPARE(box->palette().color(QPalette::Base), QColor(Qt::black));
-    QCOMPARE(box->palette().color(QPalette::Text), QColor(Qt::white));
-  }
   QCOMPARE(StartBox(window)->text(), QString("0"));
   QCOMPARE(StopBox(window)->text(), QString("255"));
   QVERIFY(Find<QRadioButton>(window, "optSlopeUp")->isChecked());
@@ -120,6 +99,20 @@ void TestSlopeDialog::windowIsAFixedToolWindowWithItsTexts() {
   QCOMPARE(NextTabStop(StopBox(window)), Find<QRadioButton>(window, "optSlopeUp"));
   QCOMPARE(NextTabStop(Find<QRadioButton>(window, "optSlopeUp")),
            Find<QRadioButton>(window, "optSlopeDown"));
+}
+
+void TestSlopeDialog::numberBoxesAreWhiteOnBlackWithTheirTip_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("txtSlopeStart") << "txtSlopeStart";
+  QTest::newRow("txtSlopeStop") << "txtSlopeStop";
+}
+
+void TestSlopeDialog::numberBoxesAreWhiteOnBlackWithTheirTip() {
+  QFETCH(QString, name);
+  frmSlopeSet window;
+  QLineEdit* box = Find<QLineEdit>(window, name);
+  QCOMPARE(box->toolTip(), QString("This value is a number, not hex."));
+  CheckWhiteOnBlack(box);
 }
 
 void TestSlopeDialog::creationStartsTheSlopeRisingFromTheStartField() {

@@ -1,5 +1,9 @@
-// The target file and its working copy: loading, restoring, refusing to restore from a working
-// copy that is not this target's, writing the log to a text file, and where the program folder is.
+// The target file and its working copy: loading (regular files only), restoring in place,
+// refusing to restore from a working copy that is not this target's, writing the log to a text
+// file, what each failure (a full disk among them) tells the user, and where the program folder is.
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -7,13 +11,14 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtTest>
-#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/file_io.h"
 #include "engine/quarnel32.h"
-#include "target/file_fingerprint.h"
-#include "target/target_file.h"
+#include "targetfile/target_file.h"
+#include "tests/engine/small_tmpfs.h"
 #include "tests/gui/gui_test_support.h"
 
 using Quarnel32::State;
@@ -33,17 +38,32 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
-  return file.readAll();
-}
-
 std::string Std(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-QString WorkingCopy() { return Q(target::WorkingCopyPath()); }
+QString WorkingCopy() { return Q(targetfile::WorkingCopyPath()); }
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                QDir::System);
+}
+
+ino_t Inode(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Removes the faults it installed when the test ends, however it ends.
+struct InstalledFaults {
+  Quarnel32::FileFaults faults;
+  InstalledFaults() { Quarnel32::SetFileFaults(&faults); }
+  ~InstalledFaults() { Quarnel32::SetFileFaults(nullptr); }
+};
+
+// A regular file that says it holds 0 bytes and still reads as the program's name: a file that
+// grows while it is copied, every time.
+const QString kSaysEmpty = QStringLiteral("/proc/self/comm");
 
 }  // namespace
 
@@ -61,6 +81,9 @@ class TestTargetFile : public QObject {
   void fileThatCannotBeOpenedIsNotLoaded_data();
   void fileThatCannotBeOpenedIsNotLoaded();
   void workingCopyFailureStillLoadsButSaysRestoreIsUnavailable();
+  void workingCopyThatCannotBeReadSaysWhy_data();
+  void workingCopyThatCannotBeReadSaysWhy();
+  void workingCopyOnAFullDiskSaysSoAndKeepsTheEarlierCopy();
   void failedWorkingCopyLeavesTheEarlierCopyUnusable_data();
   void failedWorkingCopyLeavesTheEarlierCopyUnusable();
   void restoreBringsTheLoadedBytesBack();
@@ -69,16 +92,21 @@ class TestTargetFile : public QObject {
   void restoreRefusesAWorkingCopyThatIsNotThisTargets_data();
   void restoreRefusesAWorkingCopyThatIsNotThisTargets();
   void restoreThatCannotWriteTheTargetChangesNothing();
+  void restoreWritesIntoTheTargetItself_data();
+  void restoreWritesIntoTheTargetItself();
+  void restoreWorksInAFolderThatCannotBeWritten();
+  void restoreThatFailsPartWaySaysSoAndCompletesWhenPressedAgain();
+  void restoreOnAFullDiskSaysSoAndCompletesOnceThereIsRoom();
   void writeTextFileWritesTheLogAndOneMoreLineEnd_data();
   void writeTextFileWritesTheLogAndOneMoreLineEnd();
   void writeTextFileStreamsALongLogExactly();
   void writeTextFileReplacesAnExistingFile();
   void writeTextFileThatFailsReportsAndWritesNothing_data();
   void writeTextFileThatFailsReportsAndWritesNothing();
+  void writeTextFileOnAFullDiskSaysSoAndKeepsTheEarlierFile();
   void programFolderIsTheExecutablesFolderWhenWritable();
   void programFolderFallsBackToThePerUserFolder_data();
   void programFolderFallsBackToThePerUserFolder();
-  void fingerprintSeesEveryByteAndNotTheBlocks();
 
  private:
   // A target file in a folder of its own, so that tests can see what else appears beside it.
@@ -90,7 +118,7 @@ class TestTargetFile : public QObject {
   }
   // Loads path and checks that it loaded with its working copy.
   void loadGood(const QString& path) {
-    const target::LoadReport report = target::LoadTarget(Std(path));
+    const targetfile::LoadReport report = targetfile::LoadTarget(Std(path));
     QVERIFY2(report.loaded, report.error.c_str());
     QVERIFY2(report.workingCopyTaken, report.workingCopyError.c_str());
   }
@@ -101,7 +129,7 @@ class TestTargetFile : public QObject {
 void TestTargetFile::workingCopyLiesInTheProgramFolder() {
   QCOMPARE(WorkingCopy(), Native(fresh_->path("quarnel.dat")));
   State().programFolder = "elsewhere";
-  QCOMPARE(target::WorkingCopyPath(),
+  QCOMPARE(targetfile::WorkingCopyPath(),
            std::string("elsewhere") + Quarnel32::kPathSeparator + "quarnel.dat");
 }
 
@@ -120,7 +148,7 @@ void TestTargetFile::loadMakesTheTargetAndTakesTheWorkingCopy() {
   WriteFile(fresh_->path("quarnel.dat"), "an earlier target's copy");
   State().predefinedCursor = 7;
 
-  const target::LoadReport report = target::LoadTarget(Std(path));
+  const targetfile::LoadReport report = targetfile::LoadTarget(Std(path));
 
   QVERIFY2(report.loaded, report.error.c_str());
   QCOMPARE(report.length, static_cast<std::uint64_t>(bytes.size()));
@@ -138,31 +166,47 @@ void TestTargetFile::loadMakesTheTargetAndTakesTheWorkingCopy() {
 
 void TestTargetFile::fileThatCannotBeOpenedIsNotLoaded_data() {
   QTest::addColumn<QString>("name");  // under the test's targets folder; empty: the empty path
-  QTest::newRow("missing file") << "missing.bin";
-  QTest::newRow("a folder") << "folder";
-  QTest::newRow("beneath a plain file") << "first.bin/child.bin";
-  QTest::newRow("empty path") << QString();
+  QTest::addColumn<QString>("says");  // what the box says the path is, if it is not a file
+  const QString folder = QStringLiteral("It is a folder, not a file.");
+  const QString other = QStringLiteral("It is a device, pipe or socket, not a file.");
+  QTest::newRow("missing file") << "missing.bin" << QString();
+  QTest::newRow("a folder") << "folder" << folder;
+  QTest::newRow("beneath a plain file") << "first.bin/child.bin" << QString();
+  QTest::newRow("empty path") << QString() << QString();
+  // Opening a pipe would wait for a writer, and a device never ends: refused at once.
+  QTest::newRow("a pipe") << "pipe" << other;
+  QTest::newRow("a link to a pipe") << "link-to-pipe" << other;
+  QTest::newRow("a link to a device that never ends") << "link-to-zero" << other;
+  QTest::newRow("a link to a folder") << "link-to-folder" << folder;
 }
 
 void TestTargetFile::fileThatCannotBeOpenedIsNotLoaded() {
   QFETCH(QString, name);
+  QFETCH(QString, says);
   const QByteArray firstBytes = RandomBytes(100, 4);
   const QString first = makeTarget("first.bin", firstBytes);
   QDir(fresh_->path("targets")).mkdir("folder");
+  QCOMPARE(::mkfifo(QFile::encodeName(fresh_->path("targets/pipe")).constData(), 0600), 0);
+  QVERIFY(QFile::link("pipe", fresh_->path("targets/link-to-pipe")));
+  QVERIFY(QFile::link("/dev/zero", fresh_->path("targets/link-to-zero")));
+  QVERIFY(QFile::link("folder", fresh_->path("targets/link-to-folder")));
   loadGood(first);
+  const QStringList targetsBefore = Entries(fresh_->path("targets"));
   State().predefinedCursor = 5;
   const QString path = name.isEmpty() ? QString() : fresh_->path("targets/" + name);
 
-  const target::LoadReport report = target::LoadTarget(Std(path));
+  const targetfile::LoadReport report = targetfile::LoadTarget(Std(path));
 
   QVERIFY(!report.loaded);
   QVERIFY(!report.workingCopyTaken);
   QVERIFY2(Q(report.error).contains("Nothing was changed."), report.error.c_str());
   if (!path.isEmpty()) {
     QVERIFY2(Q(report.error).contains(Native(path)), report.error.c_str());
-    // The system's reason follows the name.
-    QVERIFY2(Q(report.error).section('\n', 1, 1).size() > 1, report.error.c_str());
+    // The system's reason, or what the path is, follows the name.
+    QVERIFY2(Q(report.error).section("\r\n", 1, 1).size() > 1, report.error.c_str());
   }
+  if (!says.isEmpty()) QCOMPARE(Q(report.error).section("\r\n", 1, 1), says);
+  QCOMPARE(Entries(fresh_->path("targets")), targetsBefore);
   QCOMPARE(Q(State().targetPath), Native(first));
   QCOMPARE(State().predefinedCursor, 5);
   QCOMPARE(ReadFile(WorkingCopy()), firstBytes);
@@ -170,7 +214,7 @@ void TestTargetFile::fileThatCannotBeOpenedIsNotLoaded() {
   QVERIFY(QFileInfo(fresh_->path("targets/folder")).isDir());
   // The earlier target can still be restored.
   WriteFile(first, "corrupted");
-  QVERIFY(target::RestoreTarget().restored);
+  QVERIFY(targetfile::RestoreTarget().restored);
   QCOMPARE(ReadFile(first), firstBytes);
 }
 
@@ -180,7 +224,7 @@ void TestTargetFile::workingCopyFailureStillLoadsButSaysRestoreIsUnavailable() {
   // A program folder beneath a plain file cannot hold a working copy, whoever runs the test.
   State().programFolder = Std(path + "/program");
 
-  const target::LoadReport report = target::LoadTarget(Std(path));
+  const targetfile::LoadReport report = targetfile::LoadTarget(Std(path));
 
   QVERIFY2(report.loaded, report.error.c_str());
   QCOMPARE(report.length, std::uint64_t{300});
@@ -194,9 +238,74 @@ void TestTargetFile::workingCopyFailureStillLoadsButSaysRestoreIsUnavailable() {
   QCOMPARE(State().predefinedCursor, 1);
 
   WriteFile(path, "corrupted");
-  const target::RestoreReport restore = target::RestoreTarget();
+  const targetfile::RestoreReport restore = targetfile::RestoreTarget();
   QVERIFY(!restore.restored);
   QVERIFY2(Q(restore.error).contains("Nothing was changed."), restore.error.c_str());
+  QCOMPARE(ReadFile(path), QByteArray("corrupted"));
+}
+
+void TestTargetFile::workingCopyThatCannotBeReadSaysWhy_data() {
+  QTest::addColumn<bool>("growing");  // else: a read of the target fails
+  QTest::addColumn<QString>("says");
+  QTest::newRow("a read of the target fails") << false << "could not be read: Input/output error.";
+  QTest::newRow("the target grows while copied") << true << "grew while it was being copied.";
+}
+
+void TestTargetFile::workingCopyThatCannotBeReadSaysWhy() {
+  QFETCH(bool, growing);
+  QFETCH(QString, says);
+  if (growing && !QFileInfo(kSaysEmpty).isFile()) QSKIP("no file here grows while it is copied");
+  const QString file = makeTarget("game.bin", RandomBytes(5000, 30));
+  const QString path = growing ? kSaysEmpty : file;
+  const QByteArray earlier = "an earlier target's copy";
+  WriteFile(WorkingCopy(), earlier);
+  std::optional<InstalledFaults> installed;
+  if (!growing) {
+    installed.emplace();
+    installed->faults.path = Std(path);
+    installed->faults.readLimit = 1000;
+  }
+
+  const targetfile::LoadReport report = targetfile::LoadTarget(Std(path));
+
+  QVERIFY2(report.loaded, report.error.c_str());
+  QVERIFY(!report.workingCopyTaken);
+  const QString text = Q(report.workingCopyError);
+  QVERIFY2(text.startsWith("The working copy of " + Native(path) + " could not be taken:\r\n" +
+                           Native(path) + " "),
+           qPrintable(text));
+  QVERIFY2(text.contains(says), qPrintable(text));
+  QVERIFY2(text.endsWith(WorkingCopy() + " was left as it was. Restore and Re-Erode will not be "
+                                         "available for this file."),
+           qPrintable(text));
+  QCOMPARE(ReadFile(WorkingCopy()), earlier);
+  QCOMPARE(Entries(fresh_->programFolder()), QStringList({"Backup", "quarnel.dat", "targets"}));
+  QVERIFY(!targetfile::RestoreTarget().restored);
+}
+
+void TestTargetFile::workingCopyOnAFullDiskSaysSoAndKeepsTheEarlierCopy() {
+  QDir(fresh_->programFolder()).mkdir("small");
+  const testing_support::SmallTmpfs disk(Std(fresh_->path("small")));
+  if (!disk.Mounted()) QSKIP(disk.SkipReason().c_str());
+  State().programFolder = Std(fresh_->path("small"));
+  const QByteArray earlier = RandomBytes(10'000, 31);
+  WriteFile(WorkingCopy(), earlier);
+  const QByteArray bytes = RandomBytes(400 * 1024, 32);
+  const QString path = makeTarget("game.bin", bytes);
+
+  const targetfile::LoadReport report = targetfile::LoadTarget(Std(path));
+
+  QVERIFY2(report.loaded, report.error.c_str());
+  QVERIFY(!report.workingCopyTaken);
+  QCOMPARE(Q(report.workingCopyError),
+           "The working copy of " + Native(path) + " could not be written to " + WorkingCopy() +
+               ":\r\nNo space left on device.\r\n" + WorkingCopy() +
+               " was left as it was. Restore and Re-Erode will not be available for this file.");
+  QCOMPARE(ReadFile(WorkingCopy()), earlier);
+  QCOMPARE(Entries(fresh_->path("small")), QStringList({"quarnel.dat"}));
+  QCOMPARE(ReadFile(path), bytes);
+  WriteFile(path, "corrupted");
+  QVERIFY(!targetfile::RestoreTarget().restored);
   QCOMPARE(ReadFile(path), QByteArray("corrupted"));
 }
 
@@ -214,13 +323,13 @@ void TestTargetFile::failedWorkingCopyLeavesTheEarlierCopyUnusable() {
   loadGood(first);
   const std::string programFolder = State().programFolder;
   State().programFolder = Std(first + "/program");
-  QVERIFY(!target::LoadTarget(Std(second)).workingCopyTaken);
+  QVERIFY(!targetfile::LoadTarget(Std(second)).workingCopyTaken);
   // The program folder is reachable again, but its working copy holds what the first load took.
   State().programFolder = programFolder;
   QCOMPARE(ReadFile(WorkingCopy()), firstBytes);
   WriteFile(second, "corrupted");
 
-  const target::RestoreReport restore = target::RestoreTarget();
+  const targetfile::RestoreReport restore = targetfile::RestoreTarget();
 
   QVERIFY(!restore.restored);
   QVERIFY2(Q(restore.error).contains(Native(second)), restore.error.c_str());
@@ -242,12 +351,12 @@ void TestTargetFile::restoreBringsTheLoadedBytesBack() {
   };
   for (const auto& run : runs) {
     WriteFile(path, run.corrupted);
-    const target::RestoreReport report = target::RestoreTarget();
+    const targetfile::RestoreReport report = targetfile::RestoreTarget();
     QVERIFY2(report.restored, (std::string(run.what) + ": " + report.error).c_str());
     QVERIFY2(ReadFile(path) == bytes, run.what);
   }
   // Restoring a target that already equals its copy changes nothing either.
-  QVERIFY(target::RestoreTarget().restored);
+  QVERIFY(targetfile::RestoreTarget().restored);
   QCOMPARE(ReadFile(path), bytes);
   QCOMPARE(ReadFile(WorkingCopy()), bytes);
   QCOMPARE(Q(State().targetPath), Native(path));
@@ -263,7 +372,7 @@ void TestTargetFile::restoreKeepsTheTargetsPermissions() {
       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
   QVERIFY(QFile::setPermissions(path, permissions));
   WriteFile(path, "corrupted");
-  QVERIFY(target::RestoreTarget().restored);
+  QVERIFY(targetfile::RestoreTarget().restored);
   QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
            permissions);
 }
@@ -277,7 +386,7 @@ void TestTargetFile::restoreAfterASecondLoadRestoresTheSecondFileOnly() {
   WriteFile(first, "first corrupted");
   WriteFile(second, "second corrupted");
 
-  QVERIFY(target::RestoreTarget().restored);
+  QVERIFY(targetfile::RestoreTarget().restored);
 
   QCOMPARE(ReadFile(second), secondBytes);
   QCOMPARE(ReadFile(first), QByteArray("first corrupted"));
@@ -292,6 +401,7 @@ void TestTargetFile::restoreRefusesAWorkingCopyThatIsNotThisTargets_data() {
   QTest::newRow("working copy replaced by a folder") << "folder";
   QTest::newRow("program folder moved elsewhere") << "program folder";
   QTest::newRow("target path set without loading") << "unloaded target";
+  QTest::newRow("working copy cannot be read") << "unreadable";
 }
 
 void TestTargetFile::restoreRefusesAWorkingCopyThatIsNotThisTargets() {
@@ -300,6 +410,7 @@ void TestTargetFile::restoreRefusesAWorkingCopyThatIsNotThisTargets() {
   const QString path = makeTarget("game.bin", bytes);
   loadGood(path);
   const QString copy = WorkingCopy();
+  std::optional<InstalledFaults> installed;
   if (change == "other length") {
     WriteFile(copy, RandomBytes(1000, 13));
   } else if (change == "same length") {
@@ -320,12 +431,18 @@ void TestTargetFile::restoreRefusesAWorkingCopyThatIsNotThisTargets() {
   } else if (change == "unloaded target") {
     const QString other = makeTarget("other.bin", bytes);
     State().targetPath = Std(other);
+  } else if (change == "unreadable") {
+    // Its last byte cannot be read: had the target been written while the copy was read, it
+    // would be changed by now.
+    installed.emplace();
+    installed->faults.path = Std(copy);
+    installed->faults.readLimit = static_cast<std::uint64_t>(bytes.size() - 1);
   }
   const QString restored = Q(State().targetPath);
   const QByteArray corrupted = "corrupted";
   WriteFile(restored, corrupted);
 
-  const target::RestoreReport report = target::RestoreTarget();
+  const targetfile::RestoreReport report = targetfile::RestoreTarget();
 
   QVERIFY(!report.restored);
   QVERIFY2(Q(report.error).contains(Native(restored)), report.error.c_str());
@@ -345,13 +462,131 @@ void TestTargetFile::restoreThatCannotWriteTheTargetChangesNothing() {
   QVERIFY(QDir().mkdir(path));
   WriteFile(path + "/inside.txt", "kept");
 
-  const target::RestoreReport report = target::RestoreTarget();
+  const targetfile::RestoreReport report = targetfile::RestoreTarget();
 
   QVERIFY(!report.restored);
   QVERIFY2(Q(report.error).contains(Native(path)), report.error.c_str());
   QVERIFY2(Q(report.error).contains("Nothing was changed."), report.error.c_str());
   QCOMPARE(ReadFile(path + "/inside.txt"), QByteArray("kept"));
   QCOMPARE(ReadFile(WorkingCopy()), bytes);
+}
+
+void TestTargetFile::restoreWritesIntoTheTargetItself_data() {
+  QTest::addColumn<bool>("throughALink");
+  QTest::newRow("loaded by its name") << false;
+  QTest::newRow("loaded through a symbolic link") << true;
+}
+
+void TestTargetFile::restoreWritesIntoTheTargetItself() {
+  QFETCH(bool, throughALink);
+  const QByteArray bytes = RandomBytes((1 << 20) + 17, 33);
+  const QString path = makeTarget("game.bin", bytes);
+  QCOMPARE(::link(QFile::encodeName(path).constData(),
+                  QFile::encodeName(fresh_->path("targets/hard-link.bin")).constData()),
+           0);
+  QVERIFY(QFile::link("game.bin", fresh_->path("targets/symbolic-link.bin")));
+  loadGood(throughALink ? fresh_->path("targets/symbolic-link.bin") : path);
+  const ino_t inode = Inode(path);
+  const QStringList before = Entries(fresh_->path("targets"));
+  WriteFile(path, QByteArray(bytes).replace(100, 6, "XXXXXX") + "grown");
+  Quarnel32::File held;  // as another program holding the target open
+  QVERIFY(held.Open(Std(path), Quarnel32::File::Mode::Read));
+
+  const targetfile::RestoreReport report = targetfile::RestoreTarget();
+
+  QVERIFY2(report.restored, report.error.c_str());
+  QCOMPARE(ReadFile(path), bytes);
+  QCOMPARE(ReadFile(fresh_->path("targets/hard-link.bin")), bytes);
+  QByteArray seen(bytes.size() + 10, '\0');
+  std::size_t got = 0;
+  QVERIFY(held.ReadAt(0, seen.data(), static_cast<std::size_t>(seen.size()), got));
+  QCOMPARE(seen.left(static_cast<qsizetype>(got)), bytes);
+  QCOMPARE(Inode(path), inode);
+  QVERIFY(QFileInfo(fresh_->path("targets/symbolic-link.bin")).isSymLink());
+  QCOMPARE(Entries(fresh_->path("targets")), before);
+}
+
+void TestTargetFile::restoreWorksInAFolderThatCannotBeWritten() {
+  if (::geteuid() == 0)
+    QSKIP("root writes into read-only folders; restoreWritesIntoTheTargetItself shows that "
+          "no new file is made");
+  const QByteArray bytes = RandomBytes(5000, 34);
+  const QString path = makeTarget("game.bin", bytes);
+  loadGood(path);
+  WriteFile(path, "corrupted");
+  const QString folder = fresh_->path("targets");
+  const QFileDevice::Permissions writable = QFile::permissions(folder);
+  QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+  const targetfile::RestoreReport report = targetfile::RestoreTarget();
+  QFile::setPermissions(folder, writable);
+
+  QVERIFY2(report.restored, report.error.c_str());
+  QCOMPARE(ReadFile(path), bytes);
+}
+
+void TestTargetFile::restoreThatFailsPartWaySaysSoAndCompletesWhenPressedAgain() {
+  const QByteArray bytes = RandomBytes((1 << 20) + 17, 35);
+  const QString path = makeTarget("game.bin", bytes);
+  loadGood(path);
+  const QByteArray corrupted = RandomBytes(bytes.size(), 36);
+  WriteFile(path, corrupted);
+  std::optional<InstalledFaults> installed;
+  installed.emplace();
+  installed->faults.path = Std(path);
+  installed->faults.writeLimit = 1000;
+
+  const targetfile::RestoreReport failed = targetfile::RestoreTarget();
+  installed.reset();
+
+  QVERIFY(!failed.restored);
+  QCOMPARE(Q(failed.error),
+           "Restoring " + Native(path) + " from the working copy " + WorkingCopy() +
+               " stopped part way:\r\n" + Native(path) +
+               " could not be written: No space left on device.\r\n" + Native(path) +
+               " is only partly restored. The working copy is intact: press Restore again to "
+               "complete it.");
+  const QByteArray partly = ReadFile(path);
+  QCOMPARE(partly.left(1000), bytes.left(1000));
+  QCOMPARE(partly.mid(1000), corrupted.mid(1000));
+  QCOMPARE(ReadFile(WorkingCopy()), bytes);
+
+  const targetfile::RestoreReport again = targetfile::RestoreTarget();
+
+  QVERIFY2(again.restored, again.error.c_str());
+  QCOMPARE(ReadFile(path), bytes);
+  QCOMPARE(ReadFile(WorkingCopy()), bytes);
+}
+
+void TestTargetFile::restoreOnAFullDiskSaysSoAndCompletesOnceThereIsRoom() {
+  QDir(fresh_->programFolder()).mkdir("small");
+  const testing_support::SmallTmpfs disk(Std(fresh_->path("small")));
+  if (!disk.Mounted()) QSKIP(disk.SkipReason().c_str());
+  const QByteArray bytes = RandomBytes(200 * 1024, 37);
+  const QString path = fresh_->path("small/game.bin");
+  WriteFile(path, bytes);
+  loadGood(path);
+  // The run emptied the target, and something else took half of the room meanwhile.
+  WriteFile(path, QByteArray());
+  WriteFile(fresh_->path("small/other.bin"), QByteArray(128 * 1024, 'o'));
+
+  const targetfile::RestoreReport failed = targetfile::RestoreTarget();
+
+  QVERIFY(!failed.restored);
+  const QString full = Native(path) + " could not be written: No space left on device.\r\n";
+  QVERIFY2(Q(failed.error).contains(full), failed.error.c_str());
+  QVERIFY2(Q(failed.error).contains("is only partly restored"), failed.error.c_str());
+  QCOMPARE(ReadFile(WorkingCopy()), bytes);
+  QCOMPARE(Entries(fresh_->path("small")), QStringList({"game.bin", "other.bin"}));
+  const QByteArray partly = ReadFile(path);
+  QVERIFY(partly.size() < bytes.size());
+  QCOMPARE(partly, bytes.left(partly.size()));
+
+  QVERIFY(QFile::remove(fresh_->path("small/other.bin")));
+  const targetfile::RestoreReport again = targetfile::RestoreTarget();
+
+  QVERIFY2(again.restored, again.error.c_str());
+  QCOMPARE(ReadFile(path), bytes);
 }
 
 void TestTargetFile::writeTextFileWritesTheLogAndOneMoreLineEnd_data() {
@@ -365,10 +600,10 @@ void TestTargetFile::writeTextFileWritesTheLogAndOneMoreLineEnd() {
   QFETCH(int, lines);
   Quarnel32::CorruptionLog& log = State().log;
   log.BeginRun("&H1A", false);
-  for (int i = 0; i < lines; ++i) log.Append(0x1A + i, 0, 63 + i, i == 0);
+  for (int i = 0; i < lines; ++i) log.Append(static_cast<std::uint64_t>(0x1A + i), 0, 63 + i, i == 0);
   QByteArray expected;
   for (int i = 0; i < lines; ++i) {
-    const std::string line = log.Line(i);
+    const std::string line = log.Line(static_cast<std::size_t>(i));
     QVERIFY2(QByteArray::fromStdString(line).startsWith("Replaced offset &H"), line.c_str());
     expected += QByteArray::fromStdString(line) + "\r\n";
   }
@@ -376,7 +611,7 @@ void TestTargetFile::writeTextFileWritesTheLogAndOneMoreLineEnd() {
   const QString path = fresh_->path("log.txt");
   std::string error;
 
-  QVERIFY2(target::WriteTextFile(log, Std(path), error), error.c_str());
+  QVERIFY2(targetfile::WriteTextFile(log, Std(path), error), error.c_str());
 
   QCOMPARE(ReadFile(path), expected);
   QVERIFY(error.empty());
@@ -394,7 +629,7 @@ void TestTargetFile::writeTextFileStreamsALongLogExactly() {
   const QString path = fresh_->path("long.txt");
   std::string error;
 
-  QVERIFY2(target::WriteTextFile(log, Std(path), error), error.c_str());
+  QVERIFY2(targetfile::WriteTextFile(log, Std(path), error), error.c_str());
 
   QCOMPARE(ReadFile(path), QByteArray::fromStdString(log.Text()) + "\r\n");
 }
@@ -407,10 +642,10 @@ void TestTargetFile::writeTextFileReplacesAnExistingFile() {
   log.Append(1, 0, 7, true);
   std::string error;
 
-  QVERIFY2(target::WriteTextFile(log, Std(path), error), error.c_str());
+  QVERIFY2(targetfile::WriteTextFile(log, Std(path), error), error.c_str());
   QCOMPARE(ReadFile(path), QByteArray::fromStdString(log.Line(0)) + "\r\n\r\n");
   log.Clear();
-  QVERIFY2(target::WriteTextFile(log, Std(path), error), error.c_str());
+  QVERIFY2(targetfile::WriteTextFile(log, Std(path), error), error.c_str());
   QCOMPARE(ReadFile(path), QByteArray("\r\n"));
 }
 
@@ -431,10 +666,10 @@ void TestTargetFile::writeTextFileThatFailsReportsAndWritesNothing() {
   const QString path = fresh_->path(name);
   std::string error;
 
-  QVERIFY(!target::WriteTextFile(State().log, Std(path), error));
+  QVERIFY(!targetfile::WriteTextFile(State().log, Std(path), error));
 
   QVERIFY2(Q(error).contains(Native(path)), error.c_str());
-  QVERIFY2(Q(error).section('\n', 1, 1).size() > 1, error.c_str());
+  QVERIFY2(Q(error).section("\r\n", 1, 1).size() > 1, error.c_str());
   QCOMPARE(QDir(fresh_->programFolder())
                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
            before);
@@ -442,9 +677,33 @@ void TestTargetFile::writeTextFileThatFailsReportsAndWritesNothing() {
   QVERIFY(QDir(fresh_->path("Backup")).isEmpty());
 }
 
+void TestTargetFile::writeTextFileOnAFullDiskSaysSoAndKeepsTheEarlierFile() {
+  QDir(fresh_->programFolder()).mkdir("small");
+  const testing_support::SmallTmpfs disk(Std(fresh_->path("small")));
+  if (!disk.Mounted()) QSKIP(disk.SkipReason().c_str());
+  const QString path = fresh_->path("small/log.txt");
+  const QByteArray earlier = "an earlier log\r\n\r\n";
+  WriteFile(path, earlier);
+  Quarnel32::CorruptionLog& log = State().log;
+  log.BeginRun("&H1", true);
+  QRandomGenerator generator(38);
+  for (std::uint32_t position = 1; position <= 20'000; ++position)
+    log.Append(position, static_cast<std::uint16_t>(generator.bounded(256)),
+               static_cast<std::int32_t>(generator.bounded(256)), position == 1);
+  std::string error;
+
+  QVERIFY(!targetfile::WriteTextFile(log, Std(path), error));
+
+  QCOMPARE(Q(error), "Could not write the log to the file " + Native(path) +
+                         ":\r\nNo space left on device.\r\nNothing was written; an earlier file of "
+                         "that name was left as it was.");
+  QCOMPARE(ReadFile(path), earlier);
+  QCOMPARE(Entries(fresh_->path("small")), QStringList({"log.txt"}));
+}
+
 void TestTargetFile::programFolderIsTheExecutablesFolderWhenWritable() {
   const std::string folder = Std(fresh_->programFolder());
-  QCOMPARE(target::ResolveProgramFolder(folder), folder);
+  QCOMPARE(targetfile::ResolveProgramFolder(folder), folder);
   // Finding out leaves nothing behind.
   QCOMPARE(QDir(fresh_->programFolder())
                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -464,37 +723,12 @@ void TestTargetFile::programFolderFallsBackToThePerUserFolder() {
   QVERIFY(!perUser.isEmpty());
   QDir(perUser).removeRecursively();
 
-  const std::string folder = target::ResolveProgramFolder(Std(fresh_->path(name)));
+  const std::string folder = targetfile::ResolveProgramFolder(Std(fresh_->path(name)));
 
   QCOMPARE(Q(folder), Native(perUser));
   QVERIFY(QFileInfo(perUser).isDir());
   QVERIFY(QFileInfo(perUser + "/Backup").isDir());
   QDir(perUser).removeRecursively();
-}
-
-void TestTargetFile::fingerprintSeesEveryByteAndNotTheBlocks() {
-  const QByteArray bytes = RandomBytes(1000, 17);
-  const auto print = [](const QByteArray& data, qsizetype block) {
-    target::Fingerprint fingerprint;
-    for (qsizetype at = 0; at < data.size(); at += block)
-      fingerprint.Add(data.constData() + at,
-                      static_cast<std::size_t>(std::min(block, data.size() - at)));
-    return fingerprint;
-  };
-  const target::Fingerprint whole = print(bytes, bytes.size());
-  QCOMPARE(whole.Length(), std::uint64_t{1000});
-  for (const qsizetype block : {1, 3, 7, 8, 13, 64, 999})
-    QVERIFY2(print(bytes, block) == whole, qPrintable(QString::number(block)));
-  for (const qsizetype at : {0, 1, 7, 8, 500, 991, 992, 999}) {
-    for (const int bit : {0, 7}) {
-      QByteArray changed = bytes;
-      changed[at] = static_cast<char>(changed[at] ^ (1 << bit));
-      QVERIFY2(!(print(changed, 64) == whole),
-               qPrintable(QString("byte %1 bit %2").arg(at).arg(bit)));
-    }
-  }
-  // Same bytes with one more zero byte: a different length, and a different hash too.
-  QVERIFY(print(bytes + QByteArray(1, '\0'), 64).Hash() != whole.Hash());
 }
 
 QTEST_MAIN(TestTargetFile)

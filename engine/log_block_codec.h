@@ -1,0 +1,206 @@
+#pragma once
+// How the log keeps its lines: blocks of a few kilobytes, each decodable from its own start given
+// the position of the line before it (its base).
+//
+// Positions are kept as steps from the line before. Lines of one step, one value width and one
+// form sit in groups: a header byte (the number of lines less one, below kSetMode) and then only
+// each line's value (one byte for 0 to 255) and, in the long form, its old value. The header of
+// the group being written is filled in when the group ends or the block is read (Seal), so adding
+// a line touches nothing but its own bytes. Anything else is a tagged entry:
+//   kSetMode + mode        the widths of the values (and old values) that follow
+//   kLine, step, values    one line at a new step, which later groups then use
+//   kTypedLine, ...        the same for a line that shows the run's start text as typed
+//   kProgression, first, step, count, value, old   evenly spaced lines with one value
+// Steps are zigzag varints, so small backward steps stay small. A block starts at step 1 and
+// mode 0 (byte values, no old values).
+
+#include <cstddef>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace Quarnel32 {
+
+// One line, or a progression of count lines first, first + step, ... (count is 1 for a line).
+struct LogEntry {
+  std::uint64_t position = 0;
+  std::uint64_t step = 0;
+  std::uint64_t count = 1;
+  std::int32_t value = 0;
+  std::uint16_t oldValue = 0;
+  bool keepsOld = false;     // the old value was kept (long form)
+  bool typed = false;        // the line shows the run's start text as typed
+  bool progression = false;  // appended as a progression, even of one line
+};
+
+namespace log_block {
+
+constexpr std::size_t kBlockBytes = std::size_t{8} << 10;  // a block closes near this size
+constexpr std::size_t kFirstBlockBytes = 256;              // a new block starts small and doubles
+// Bytes allocated past a block's end, so the writer may store whole words at its last line.
+constexpr std::size_t kSlack = 8;
+// Room one line or one progression may need, tags included.
+constexpr std::size_t kMaxLineBytes = 1 + 1 + 10 + 4 + 2;
+constexpr std::size_t kMaxProgressionBytes = 1 + 10 + 10 + 10 + 5 + 3;
+
+constexpr std::uint8_t kMaxGroupLines = 192;
+constexpr std::uint8_t kSetMode = 0xC0;
+constexpr std::uint8_t kModes = 12;
+constexpr std::uint8_t kLine = 0xD0;
+constexpr std::uint8_t kTypedLine = 0xD1;
+constexpr std::uint8_t kProgression = 0xD2;
+
+// A mode: how a line's value and old value are stored. A value v is kept as v - valueBase (mod
+// 2^32) in valueWidth bytes, which holds when that is at most valueSpan.
+struct Mode {
+  std::uint32_t valueBase;
+  std::uint32_t valueSpan;
+  std::uint32_t oldMax;  // old values above it need another mode
+  std::uint8_t valueWidth;
+  std::uint8_t oldWidth;  // 0: the old value is not kept (short form)
+};
+extern const Mode kModeTable[kModes];
+
+// The smallest mode that holds the line.
+[[nodiscard]] std::uint8_t ModeFor(std::int32_t value, std::uint16_t oldValue, bool keepOld);
+[[nodiscard]] inline bool ModeHolds(const Mode& mode, std::int32_t value, std::uint16_t oldValue,
+                                    bool keepOld) {
+  return static_cast<std::uint32_t>(value) - mode.valueBase <= mode.valueSpan &&
+         oldValue <= mode.oldMax && (mode.oldWidth != 0) == keepOld;
+}
+
+// Writes the lines of one block into a buffer the caller owns, with kSlack bytes past its
+// capacity. The caller checks HasRoom before PutLine and PutProgression.
+class BlockWriter {
+ public:
+  // No buffer: every Continue fails until Start. base is the position of the line before.
+  void Reset(std::uint64_t base);
+  void Start(std::uint8_t* data, std::size_t capacity, std::uint64_t base);
+  // The buffer was copied to a larger one.
+  void Moved(std::uint8_t* data, std::size_t capacity);
+
+  // Adds the line to the open group when it has its step, fits the group's mode and there is
+  // room; gives false, changing nothing, otherwise. The hot path of the log: one store of eight
+  // bytes (the line's, then slack the next line overwrites).
+  bool Continue(std::uint64_t position, std::uint16_t oldValue, std::int32_t value) {
+    const std::uint32_t v = static_cast<std::uint32_t>(value) - valueBase_;
+    if (position - last_ != step_ || v > valueSpan_ || oldValue > oldMax_ || at_ >= groupEnd_)
+      return false;
+    std::uint64_t bytes = v | (std::uint64_t{oldValue} << valueBits_);
+    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+    std::memcpy(at_, &bytes, sizeof bytes);
+    at_ += lineWidth_;
+    last_ = position;
+    return true;
+  }
+
+  [[nodiscard]] bool HasRoom(std::size_t bytes) const {
+    return data_ != nullptr && static_cast<std::size_t>(at_ - data_) + bytes <= capacity_;
+  }
+  // One line, in a new group or a tagged entry. keepOld: the run is in the long form.
+  void PutLine(std::uint64_t position, std::uint16_t oldValue, std::int32_t value, bool keepOld,
+               bool typed);
+  void PutProgression(std::uint64_t first, std::uint64_t step, std::uint64_t count,
+                      std::uint16_t oldValue, std::int32_t value);
+  // The next line opens a new group (a run with another form begins).
+  void EndGroup();
+  // Fills in the open group's header, so that the bytes can be read.
+  void Seal() const {
+    if (groupOpen_) *groupHeader_ = static_cast<std::uint8_t>(GroupLines() - 1);
+  }
+
+  // The lines written since Start.
+  [[nodiscard]] std::size_t Lines() const { return lines_ + GroupLines(); }
+  [[nodiscard]] std::size_t Size() const { return static_cast<std::size_t>(at_ - data_); }
+  [[nodiscard]] std::uint64_t Last() const { return last_; }
+  [[nodiscard]] std::size_t Capacity() const { return capacity_; }
+
+ private:
+  [[nodiscard]] std::size_t GroupLines() const {
+    return groupOpen_ ? static_cast<std::size_t>(at_ - groupHeader_ - 1) / lineWidth_ : 0;
+  }
+  void UseMode(std::uint8_t mode);
+  void PutValues(std::int32_t value, std::uint16_t oldValue);
+  void UpdateGroupEnd();
+
+  std::uint8_t* data_ = nullptr;
+  std::uint8_t* at_ = nullptr;
+  std::uint8_t* groupHeader_ = nullptr;
+  std::uint8_t* groupEnd_ = nullptr;  // Continue needs at_ below it
+  std::size_t capacity_ = 0;
+  std::size_t lines_ = 0;   // lines before the open group
+  std::uint64_t last_ = 0;  // the position of the last line
+  std::uint64_t step_ = 1;
+  std::uint32_t valueBase_ = 0, valueSpan_ = 0, oldMax_ = 0;
+  std::uint32_t valueBits_ = 8;  // where the old value goes in a line's bytes
+  std::uint32_t lineWidth_ = 1;
+  std::uint8_t valueWidth_ = 1, oldWidth_ = 0;
+  std::uint8_t mode_ = 0;
+  bool groupOpen_ = false;
+};
+
+// Reads the entries of one block back, in order, group lines one at a time. The bytes must be
+// followed by kSlack readable bytes.
+class BlockReader {
+ public:
+  BlockReader(const std::uint8_t* data, std::size_t size, std::uint64_t base)
+      : at_(data), end_(data + size), last_(base) {
+    UseMode(0);
+  }
+
+  // Calls visit(const LogEntry&) for each entry, until visit gives false or the block ends.
+  template <typename Visit>
+  void ForEach(Visit visit) {
+    LogEntry entry;
+    while (StartEntry(entry)) {
+      if (groupLeft_ == 0) {  // a tagged entry, read whole
+        if (!visit(entry)) return;
+        continue;
+      }
+      // A group's lines, with what they share in locals rather than in the reader.
+      entry = LogEntry{};
+      entry.keepsOld = oldMask_ != 0;
+      const std::uint8_t* at = at_;
+      std::uint64_t position = last_;
+      const std::uint64_t step = step_;
+      const std::size_t width = lineWidth_;
+      const std::uint32_t base = valueBase_, valueBits = valueBits_;
+      const std::uint64_t valueMask = valueMask_, oldMask = oldMask_;
+      for (std::uint32_t left = groupLeft_; left > 0; --left) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, at, sizeof bytes);
+        if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+        at += width;
+        position += step;
+        entry.position = position;
+        entry.value =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes & valueMask) + base);
+        entry.oldValue = static_cast<std::uint16_t>((bytes >> valueBits) & oldMask);
+        if (!visit(entry)) return;
+      }
+      at_ = at;
+      last_ = position;
+      groupLeft_ = 0;
+    }
+  }
+
+ private:
+  // Reads tags up to a group header (then groupLeft_ is set, and the group's lines are all
+  // there) or a whole tagged entry. False at the end, or at bytes this program does not write.
+  bool StartEntry(LogEntry& entry);
+  void UseMode(std::uint8_t mode);
+  void ReadValues(LogEntry& entry);
+
+  const std::uint8_t* at_;
+  const std::uint8_t* end_;
+  std::uint64_t last_;
+  std::uint64_t step_ = 1;
+  std::uint32_t groupLeft_ = 0;
+  std::uint32_t valueBase_ = 0;
+  std::uint32_t valueBits_ = 8;
+  std::uint64_t valueMask_ = 0, oldMask_ = 0;
+  std::size_t lineWidth_ = 1;
+};
+
+}  // namespace log_block
+}  // namespace Quarnel32

@@ -1,0 +1,67 @@
+#pragma once
+// The closed blocks of the log, oldest first. They stay in memory while the memory they take is
+// within a budget; beyond it the oldest move to a spill file, so the spilled blocks are always
+// the first ones and lie in the file in order.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/file_io.h"
+#include "engine/log_spill_file.h"
+
+namespace Quarnel32 {
+
+class LogBlockStore {
+ public:
+  struct Block {
+    std::size_t firstLine = 0;
+    std::uint64_t base = 0;  // the position of the line before the block
+    std::size_t size = 0;
+    std::size_t allocated = 0;
+    std::uint64_t fileOffset = 0;
+    std::unique_ptr<std::uint8_t[]> data;  // empty once the block is in the file
+  };
+
+  // Where the spill file is made; empty: the system's temporary folder. Taken by the next file.
+  void SetFolder(std::string folder) { folder_ = std::move(folder); }
+  // The folder the next spill file goes to.
+  [[nodiscard]] std::string Folder() const;
+
+  // Takes the block's bytes. Should that fail (std::bad_alloc), data stays with the caller.
+  void Add(std::size_t firstLine, std::uint64_t base, std::unique_ptr<std::uint8_t[]>& data,
+           std::size_t size, std::size_t allocated);
+  // Moves the oldest blocks in memory to the spill file until they and `extra` bytes more fit
+  // the budget. A block that cannot be written stays in memory, and the error comes back.
+  IoStatus KeepWithin(std::size_t budget, std::size_t extra);
+
+  [[nodiscard]] std::size_t Count() const { return blocks_.size(); }
+  [[nodiscard]] const Block& At(std::size_t index) const { return blocks_[index]; }
+  // The block that holds line, which lies before the end of the last block.
+  [[nodiscard]] std::size_t Find(std::size_t line) const;
+  // The bytes of block index: its own memory, or read from the spill file into buffer.
+  IoStatus Read(std::size_t index, std::vector<std::uint8_t>& buffer,
+                const std::uint8_t*& bytes) const;
+
+  // Drops the blocks from index on, giving their memory and file space back.
+  void DropFrom(std::size_t index);
+  void Clear() { DropFrom(0); }
+
+  [[nodiscard]] std::size_t MemoryBytes() const;
+  [[nodiscard]] std::uint64_t FileBytes() const { return fileBytes_; }
+
+ private:
+  IoStatus OpenFile();
+
+  std::deque<Block> blocks_;
+  std::size_t firstInMemory_ = 0;
+  std::size_t memoryBytes_ = 0;  // allocated for the blocks in memory
+  std::uint64_t fileBytes_ = 0;
+  std::string folder_;
+  SpillFile file_;
+};
+
+}  // namespace Quarnel32
