@@ -179,6 +179,7 @@ class Pass {
   [[nodiscard]] bool LogFull() const { return state_.log.MemoryBytes() > logLimit_; }
   // Keeps why a line found no room: no memory, or the log's spill file could not be written.
   void NoteLogFull(const std::bad_alloc& full);
+  RunOutcome FailToClose(const IoStatus& closed);
   RunOutcome StopForMemory();
   RunOutcome Finish();
 
@@ -562,13 +563,15 @@ void Pass::NoteLogFull(const std::bad_alloc& full) {
   }
 }
 
+RunOutcome Pass::FailToClose(const IoStatus& closed) {
+  PassFailure failure;
+  failure.fault = PassFault::CloseAtEnd;
+  failure.reason = closed.Reason();
+  return Fail(failure);
+}
+
 RunOutcome Pass::StopForMemory() {
-  if (const IoStatus closed = window_.Close(); !closed) {
-    PassFailure failure;
-    failure.fault = PassFault::CloseAtEnd;
-    failure.reason = closed.Reason();
-    return Fail(failure);
-  }
+  if (const IoStatus closed = window_.Close(); !closed) return FailToClose(closed);
   ReportLastVisit(true);
   const std::string stopped = "\r\nThe pass stopped after position &H" + HexRender(cursor_.last) +
                               ": the file keeps the replacements made up to there, and the log "
@@ -586,12 +589,7 @@ RunOutcome Pass::StopForMemory() {
 }
 
 RunOutcome Pass::Finish() {
-  if (const IoStatus closed = window_.Close(); !closed) {
-    PassFailure failure;
-    failure.fault = PassFault::CloseAtEnd;
-    failure.reason = closed.Reason();
-    return Fail(failure);
-  }
+  if (const IoStatus closed = window_.Close(); !closed) return FailToClose(closed);
   ReportLastVisit(true);
   return CompletePass();
 }

@@ -17,7 +17,7 @@ struct PassPlan {
   std::string startText;  // "&H" and txtStart as typed: the first position text
   std::int64_t start = 0;
   std::int64_t end = 0;
-  std::int64_t iterationCap = 0;  // end - start + 1; no iteration when 0 or less
+  std::int64_t iterationCap = 0;  // end - start + 1 (IterationCap); no iteration when 0 or less
   SearchFilter filter = SearchFilter::AllBytes;
   double searchValue = 0;  // Specific search
   std::int16_t rangeLow = 0, rangeHigh = 0;
@@ -29,6 +29,10 @@ struct PassPlan {
   std::vector<std::int16_t> predefinedValues;  // every entry, converted
   SlopeLimits slopeLimits;                     // as the source holds them now
 };
+
+// The most iterations a pass from start to end may make: end - start + 1, or the largest number
+// when that does not fit (an end of 7FFFFFFFFFFFFFFF and a start that reads as 0).
+[[nodiscard]] std::int64_t IterationCap(std::int64_t start, std::int64_t end);
 
 // The refusal of a start or end text with more hexadecimal digits than an offset can have.
 [[nodiscard]] std::optional<std::string> OffsetDigitsRefusal(const RunSettings& settings);
