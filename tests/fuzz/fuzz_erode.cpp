@@ -12,7 +12,6 @@
 #include "engine/file_io.h"
 #include "engine/passes.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/fuzz/known_faults.h"
 #include "tests/fuzz/log_replay.h"
 #include "tests/fuzz/pass_input.h"
 #include "tests/support/reference_pass.h"
@@ -97,9 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PassPlan plan;
   const auto planned = [&] { return !PlanPass(fast.Inputs(), !fast.settings.optByte, plan); };
   if (!erode) {
-    if (IterationCapOverflows(HexTextToNumber("&H" + fast.settings.txtStart),
-                              HexTextToNumber("&H" + fast.settings.txtEnd)))
-      return 0;
     // A planned pass reaches a little past the end of the file, no further.
     if (!planned() || plan.end > fileSize + kPastTheEnd) return 0;
   }

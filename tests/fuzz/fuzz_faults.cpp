@@ -15,7 +15,6 @@
 #include "engine/file_io.h"
 #include "engine/passes.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/fuzz/known_faults.h"
 #include "tests/fuzz/log_replay.h"
 #include "tests/fuzz/pass_input.h"
 
@@ -174,9 +173,6 @@ void Pass(Choices& head, Choices& g) {
   const std::size_t memoryLimit =
       fault == Fault::Memory ? pass_cases::Pick<std::size_t>(head, {1, 300, 1000, 3000, 100000}) : SIZE_MAX;
 
-  if (IterationCapOverflows(HexTextToNumber("&H" + in.settings.txtStart),
-                            HexTextToNumber("&H" + in.settings.txtEnd)))
-    return;
   // Without faults, logging every write.
   Session clean(in);
   clean.settings.chkLog = true;

@@ -8,16 +8,6 @@
 
 namespace fuzz {
 
-// Planning a pass from an end offset of 7FFFFFFFFFFFFFFF (or more) and a start text that reads as
-// 0 works out the iteration cap as end - start + 1, which overflows; the one-access pass does the
-// same. Erode's end check keeps such ends away; a planned pass does not.
-// crash-erode-iteration-cap-overflows
-inline constexpr bool kSteerClearOfIterationCapOverflow = true;
-
-inline bool IterationCapOverflows(std::int64_t start, std::int64_t end) {
-  return kSteerClearOfIterationCapOverflow && start <= 0 && end == INT64_MAX;
-}
-
 // The log takes any 64-bit position, but a line past INT64_MAX (which no pass logs) shows another
 // position than it names: the signed hex rendering gives the 16- or 32-bit two's complement.
 // crash-log-position-past-int64-max
