@@ -28,9 +28,15 @@ struct PassInput {
   Quarnel32::SlopeSettingsHolder slope;
   Quarnel32::PredefinedListHolder predefined;
   StartState start;
-  // The pass's window, and no limit on the log's memory, so that no run depends on what the
+  Quarnel32::PassOptions options = OwnOptions();
+
+  // The pass's own choices, but no limit on the log's memory, so that no run depends on what the
   // machine has free.
-  Quarnel32::PassOptions options{0, SIZE_MAX};
+  static Quarnel32::PassOptions OwnOptions() {
+    Quarnel32::PassOptions options;
+    options.logMemoryLimit = SIZE_MAX;
+    return options;
+  }
 };
 
 // Texts no generator would think of: whatever the input holds, or one of the texts where
