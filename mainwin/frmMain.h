@@ -53,6 +53,7 @@ class frmMain final : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void createMenu();
@@ -68,6 +69,8 @@ class frmMain final : public QMainWindow {
   void connectHandlers();
 
   void cmdErodeClick();
+  // The Erode command off the UI thread, its reports carried over to the windows.
+  void RunErode(const Quarnel32::RunSettings& settings);
   void cmdRestoreClick();
   void cmdReErodeClick();
   void cmdSaveLogClick();

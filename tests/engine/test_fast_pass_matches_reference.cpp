@@ -129,6 +129,7 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
     State().random = random;
     State().log.Clear();
     if (!earlierLog.empty()) pass_cases::AddEarlierRun(State().log);
+    State().history.Clear();
     InstallFaults();
     const Outcome fast = Run(
         [this](const PassPlan& p, const RunInputs& in) {
@@ -137,6 +138,21 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
         plan);
     SetFileFaults(nullptr);
 
+    // Undo puts back the bytes the pass changed, Redo writes them again; only a window whose
+    // bytes could not be read leaves a run that cannot be undone.
+    if (State().history.CanUndo() && faults_.readLimit == UINT64_MAX) {
+      const HistoryResult undone = State().history.Undo(State().targetPath);
+      ASSERT_EQ(undone.outcome, HistoryResult::Outcome::Done) << "case " << c << ": " << undone.text;
+      ASSERT_EQ(Target(), file) << "case " << c << ": undo; start " << settings.txtStart << " end "
+                                << settings.txtEnd << " power " << settings.txtPower << " word "
+                                << settings.optLong << " filter " << static_cast<int>(plan.filter)
+                                << " mode " << static_cast<int>(plan.mode) << " window "
+                                << options_.windowBytes << " write limit " << faults_.writeLimit;
+      ASSERT_EQ(State().history.Redo(State().targetPath).outcome, HistoryResult::Outcome::Done);
+      ASSERT_EQ(Target(), fast.file) << "case " << c << ": redo";
+    } else if (!State().history.CanUndo()) {
+      ASSERT_EQ(fast.file, file) << "case " << c << ": a pass that changed the file left no run";
+    }
     ASSERT_EQ(fast, reference) << "case " << c << ": start " << settings.txtStart << " end "
                                << settings.txtEnd << " power " << settings.txtPower
                                << (settings.optRanPower ? " (random)" : "") << " word "
