@@ -198,7 +198,7 @@ ApplyResult ApplyBps(PatchReader& reader, const std::string& target, const Apply
     return Result(End::Refused, "it is too short to be a BPS patch (" +
                                     std::to_string(reader.Size()) + " bytes)");
   PatchedFile file;
-  if (!file.Open(target)) return Result(End::Failed, file.Failure());
+  if (!file.Open(target, &options.scratchFolder)) return Result(End::Failed, file.Failure());
   ApplyProgress checking(options, ApplyStep::Checking, 2 * reader.Size() + file.Size());
   std::string problem = CheckPatchCrc(reader, checking);
   Checked checked;
@@ -240,6 +240,7 @@ ApplyResult ApplyBps(PatchReader& reader, const std::string& target, const Apply
     std::string failure = !output.Failure().empty() ? output.Failure() : file.Failure();
     if (failure.empty()) failure = reader.Failure();
     if (failure.empty()) failure = "the patch changed while it was being applied: " + bps.Problem();
+    file.TakeBack(failure);
     return Result(End::Failed, failure, file.Touched());
   };
   if (!built) return failed();
@@ -247,9 +248,9 @@ ApplyResult ApplyBps(PatchReader& reader, const std::string& target, const Apply
     const std::string wrong =
         "the patch was made wrongly: what it builds has another checksum "
         "than the one it gives for its result";
-    if (!checked.inPlace) return Result(End::Refused, wrong);
-    file.Finish();
-    return Result(End::Failed, wrong, true);
+    std::string failure = wrong;
+    if (file.TakeBack(failure)) return Result(End::Refused, wrong);
+    return Result(End::Failed, failure, true);
   }
   if (!checked.inPlace && !WriteOver(scratch, file, checked.targetSize, patching)) return failed();
   if (!file.Finish()) return failed();

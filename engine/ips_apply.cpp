@@ -47,7 +47,7 @@ ApplyResult ApplyIps(PatchReader& reader, const std::string& target, const Apply
     return checked.problem.empty() ? Result(End::Failed, reader.Failure())
                                    : Result(End::Refused, checked.problem);
   PatchedFile file;
-  if (!file.Open(target)) return Result(End::Failed, file.Failure());
+  if (!file.Open(target, &options.scratchFolder)) return Result(End::Failed, file.Failure());
   reader.Rewind();
   RecordWriter writer(file);
   ApplyProgress patching(options, ApplyStep::Patching, reader.Size());
@@ -57,6 +57,7 @@ ApplyResult ApplyIps(PatchReader& reader, const std::string& target, const Apply
     std::string failure = file.Failure().empty() ? reader.Failure() : file.Failure();
     if (failure.empty())
       failure = "the patch changed while it was being applied: " + applied.problem;
+    file.TakeBack(failure);
     return Result(End::Failed, failure, file.Touched());
   }
   ApplyResult result = Result(End::Applied, {});

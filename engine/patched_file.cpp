@@ -1,14 +1,25 @@
 #include "engine/patched_file.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
 namespace Quarnel32 {
+namespace {
+
+constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+}  // namespace
 
 bool PatchedFile::Fail(const std::string& what, const IoStatus& status) {
   if (failure_.empty()) failure_ = name_ + " " + what + ": " + status.Reason();
   return false;
 }
 
-bool PatchedFile::Open(const std::string& path) {
+bool PatchedFile::Open(const std::string& path, const std::string* keepFolder) {
   name_ = path;
+  keeping_ = keepFolder != nullptr;
+  if (keeping_) kept_.SetFolder(*keepFolder);
   FileInfo info;
   if (IoStatus status = Inspect(path, info); !status) return Fail("could not be opened", status);
   if (info.kind != FileKind::Regular) {
@@ -19,6 +30,7 @@ bool PatchedFile::Open(const std::string& path) {
   }
   IoStatus status = file_.Open(path, File::Mode::ReadWrite);
   if (status) status = file_.Size(size_);
+  openedSize_ = length_ = size_;
   return status ? true : Fail("could not be opened for writing", status);
 }
 
@@ -39,24 +51,100 @@ bool PatchedFile::Read(std::uint64_t offset, void* data, std::size_t size) {
   return true;
 }
 
+// Bytes past the length the file had when opened need not be kept: TakeBack cuts them off. Bytes
+// past its length now were kept when it was shortened.
+bool PatchedFile::Keep(std::uint64_t offset, std::uint64_t size) {
+  const std::uint64_t end = std::min({offset + size, length_, openedSize_});
+  if (!keeping_ || offset >= end) return true;
+  Replaced replaced{offset, end - offset, kept_.Size()};
+  try {
+    std::vector<std::uint8_t> block(
+        static_cast<std::size_t>(std::min<std::uint64_t>(replaced.size, kBlock)));
+    for (std::uint64_t done = 0; done < replaced.size;) {
+      const auto part =
+          static_cast<std::size_t>(std::min<std::uint64_t>(replaced.size - done, kBlock));
+      if (!Read(offset + done, block.data(), part)) return false;
+      if (IoStatus status = kept_.Append(block.data(), part); !status)
+        return Fail("could not have its earlier bytes kept", status);
+      done += part;
+    }
+    replaced_.push_back(replaced);
+  } catch (const std::bad_alloc&) {
+    return Fail("could not have its earlier bytes kept", IoStatus{ENOMEM});
+  }
+  return true;
+}
+
 bool PatchedFile::Write(std::uint64_t offset, const void* data, std::size_t size) {
+  const std::size_t keptBefore = replaced_.size();
+  if (!Keep(offset, size)) return false;
   std::size_t written = 0;
   const IoStatus status = file_.WriteAt(offset, data, size, written);
   touched_ = touched_ || written > 0;
+  length_ = std::max<std::uint64_t>(length_, offset + written);
+  // Only what reached the file is written back.
+  if (replaced_.size() > keptBefore)
+    replaced_.back().size = std::min<std::uint64_t>(replaced_.back().size, written);
   return status ? true : Fail("could not be written", status);
 }
 
 bool PatchedFile::SetLength(std::uint64_t length) {
+  const std::size_t keptBefore = replaced_.size();
+  if (length < length_ && !Keep(length, length_ - length)) return false;
   touched_ = true;
   const IoStatus status = file_.Truncate(length);
-  return status ? true : Fail("could not be given its new length", status);
+  if (!status) {
+    replaced_.resize(keptBefore);  // the bytes stayed where they were
+    return Fail("could not be given its new length", status);
+  }
+  length_ = length;
+  return true;
 }
 
 bool PatchedFile::Finish() {
   IoStatus status = file_.Size(size_);
   if (status) status = file_.Sync();
-  if (status) status = file_.Close();
+  if (!status) return Fail("could not be written", status);
+  status = file_.Close();
   return status ? true : Fail("could not be written", status);
+}
+
+bool PatchedFile::TakeBack(std::string& failure) {
+  if (!touched_) {
+    (void)file_.Close();  // nothing was written that a failing close could lose
+    return true;
+  }
+  if (!keeping_) {
+    (void)file_.Close();
+    return false;
+  }
+  std::vector<std::uint8_t> block(kBlock);
+  // A close that failed closed the file all the same.
+  IoStatus status = file_.IsOpen() ? IoStatus{} : file_.Open(name_, File::Mode::ReadWrite);
+  for (auto piece = replaced_.rbegin(); status && piece != replaced_.rend(); ++piece) {
+    for (std::uint64_t done = 0; status && done < piece->size;) {
+      const auto part =
+          static_cast<std::size_t>(std::min<std::uint64_t>(piece->size - done, kBlock));
+      std::size_t written = 0;
+      status = kept_.Read(piece->stored + done, block.data(), part);
+      if (status) status = file_.WriteAt(piece->offset + done, block.data(), part, written);
+      done += part;
+    }
+  }
+  // Cut back only when it grew: the pieces written back give a shortened file its length again.
+  std::uint64_t length = 0;
+  if (status) status = file_.Size(length);
+  if (status && length > openedSize_) status = file_.Truncate(openedSize_);
+  if (status) status = file_.Sync();
+  if (status) status = file_.Close();
+  if (!status) {
+    failure += "; putting back the bytes it replaced failed too: " + status.Reason();
+    return false;
+  }
+  touched_ = false;
+  replaced_.clear();
+  kept_.Clear();
+  return true;
 }
 
 }  // namespace Quarnel32

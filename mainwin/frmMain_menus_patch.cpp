@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+
 #include <atomic>
 
 #include "engine/outlets.h"
@@ -73,8 +74,7 @@ void frmMain::mnuPatch_ApplyClick() {
     return;
   }
   const QString target = QString::fromStdString(Quarnel32::State().targetPath);
-  const std::string path =
-      PatchFiles().ChoosePatchFile(
+  const std::string path = PatchFiles().ChoosePatchFile(
       this, QDir::toNativeSeparators(QFileInfo(target).absolutePath()).toStdString());
   if (path.empty()) return;
   std::atomic<Quarnel32::ApplyStep> step{Quarnel32::ApplyStep::Checking};

@@ -46,10 +46,9 @@ std::uint64_t SizeOf(const std::string& path) {
 const char* Extension(PatchFormat format) { return format == PatchFormat::Ips ? ".ips" : ".bps"; }
 
 std::string ExportFailure(const std::string& path, const QString& reason) {
-  return QStringLiteral("Could not export the changes of %1 to %2:\r\n%3.\r\nNothing was "
-                        "written; an earlier file of that name was left as it was.")
-      .arg(Native(TargetPath()), Native(path), reason)
-      .toStdString();
+  return AndNothingChanged(QStringLiteral("Could not export the changes of %1 to %2:\r\n%3.\r\n"
+                                          "No part of a patch was left.")
+                               .arg(Native(TargetPath()), Native(path), reason));
 }
 
 std::string ExportRefusal(const std::string& path, Quarnel32::ExportResult::End end) {
@@ -88,8 +87,9 @@ std::string PartlyPatched(const std::string& path, const std::string& problem) {
   const QString restore = HasWorkingCopy()
                               ? QStringLiteral("Restore puts it back as it was loaded.")
                               : QStringLiteral("It has no working copy to restore it from.");
-  return QStringLiteral("Applying the patch %1 to %2 stopped part way:\r\n%3.\r\n%2 is only "
-                        "partly patched. %4")
+  return QStringLiteral(
+             "Applying the patch %1 to %2 stopped part way:\r\n%3.\r\n%2 is only "
+             "partly patched. %4")
       .arg(Native(path), Native(TargetPath()), Q(problem), restore)
       .toStdString();
 }
@@ -177,9 +177,12 @@ ApplyReport ApplyToTarget(const std::string& path,
     return report;
   }
   Quarnel32::ApplyOptions options;
-  options.scratchFolder = Quarnel32::State().programFolder;
+  const Quarnel32::ProcessState& state = Quarnel32::State();
+  options.scratchFolder = state.cacheFolder.empty() ? state.programFolder : state.cacheFolder;
   options.progress = progress;
   const Quarnel32::ApplyResult result = Quarnel32::ApplyPatch(path, TargetPath(), options);
+  // The file changed outside any run: Undo must not put the bytes of a run back over it.
+  if (result.end == End::Applied || result.targetTouched) Quarnel32::State().history.Clear();
   report.applied = result.end == End::Applied;
   report.length = result.length;
   if (!report.applied) {

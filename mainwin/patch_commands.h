@@ -18,8 +18,8 @@ namespace patches {
 
 struct ExportPlan {
   bool ready = false;
-  std::string error;           // when !ready: the message box text
-  std::string proposedPath;    // beside the target, named after it, ".ips" or ".bps"
+  std::string error;         // when !ready: the message box text
+  std::string proposedPath;  // beside the target, named after it, ".ips" or ".bps"
   Quarnel32::PatchFormat format = Quarnel32::PatchFormat::Ips;
 };
 
@@ -54,8 +54,9 @@ struct ApplyReport {
 };
 
 // Checks the patch at path whole, then applies it to the target in place. A patch that is
-// malformed or made for another file changes nothing; a failure part way says the target is only
-// partly patched.
+// malformed or made for another file changes nothing; a write that fails part way puts back what
+// was written, and only when that fails too says the target is partly patched. A target that
+// changed leaves no run to undo or redo.
 ApplyReport ApplyToTarget(const std::string& path,
                           const std::function<void(Quarnel32::ApplyStep step, std::uint64_t done,
                                                    std::uint64_t total)>& progress = {});

@@ -1,7 +1,7 @@
 // A bad patch changes nothing and says what is wrong: every truncation, every damaged byte of a
 // BPS patch, a bad start, malformed records and actions, a patch made for another file. A write
-// that fails part way says the file was touched; an export that fails or is stopped leaves no
-// patch.
+// that fails part way puts back the bytes written before it; an export that fails or is stopped
+// leaves no patch.
 
 #include <cerrno>
 
@@ -196,26 +196,26 @@ TEST_F(PatchRefusal, ABpsPatchMadeForAnotherFile) {
             "it was made for another file (checksum differs)");
 }
 
-// A patch that builds something else than its own checksum says: found before the file is
-// touched when the result is built apart, only afterwards when it is built in place.
+// A patch that builds something else than its own checksum says is refused with the file as it
+// was: found before the file is touched when the result is built apart, and when it is built in
+// place the bytes it wrote are put back.
 TEST_F(PatchRefusal, ABpsPatchWithAWrongResultChecksum) {
   const Bytes source = Text("ABCDEFGH");
-  const Bytes inPlace = {0x88, 0x88, 0x80, 0x9C};            // SourceRead 8
-  const Bytes apart = {0x88, 0x88, 0x80, 0x84, 0x96, 0x81};  // SourceRead 2, SourceCopy 6 from 0
-  const Bytes wrong = Text("ABCDEFGX");
-
-  const std::uint32_t sourceCrc = CrcOf(source);
-  EXPECT_EQ(Refused("apart.bps",
-                    WithBpsChecksums(Cat({Text("BPS1"), apart}), sourceCrc, CrcOf(wrong)), source)
-                .problem,
-            "the patch was made wrongly: what it builds has another checksum than the one it "
-            "gives for its result");
-
-  Write("inplace.bps", WithBpsChecksums(Cat({Text("BPS1"), inPlace}), sourceCrc, CrcOf(wrong)));
-  ApplyResult result;
-  EXPECT_EQ(Apply("inplace.bps", source, result), source);
-  EXPECT_EQ(result.end, End::Failed);
-  EXPECT_TRUE(result.targetTouched);
+  const struct {
+    const char* name;
+    Bytes actions;
+  } rows[] = {
+      {"built apart", {0x88, 0x88, 0x80, 0x84, 0x96, 0x81}},    // SourceRead 2, SourceCopy 6 from 0
+      {"built in place", {0x88, 0x88, 0x80, 0x98, 0x81, 'X'}},  // SourceRead 7, TargetRead "X"
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Bytes patch =
+        WithBpsChecksums(Cat({Text("BPS1"), row.actions}), CrcOf(source), CrcOf(Text("ABCDEFGY")));
+    EXPECT_EQ(Refused("wrong.bps", patch, source).problem,
+              "the patch was made wrongly: what it builds has another checksum than the one it "
+              "gives for its result");
+  }
 }
 
 TEST_F(PatchRefusal, ABpsPatchCopyingBackNeedsAFolderToBuildIn) {
@@ -242,17 +242,30 @@ TEST_F(PatchRefusal, AFolderIsNoPatch) {
   EXPECT_EQ(result.problem, In("folder.ips") + " is a folder, not a file");
 }
 
-TEST_F(PatchRefusal, AWriteFailingPartWaySaysTheFileWasTouched) {
+// The file is put back as it was, whichever write fails: the first, one in the middle, one that
+// grows the file, the shortening at the end, or the close after every write.
+TEST_F(PatchRefusal, AWriteFailingPartWayPutsTheFileBack) {
+  Bytes grown = original;
+  grown[7] ^= 0xFF;
+  grown.resize(420, 0x5C);
+  ASSERT_TRUE(Export(original, grown, PatchFormat::Ips, "grows.ips"));
+  ASSERT_TRUE(Export(original, grown, PatchFormat::Bps, "grows.bps"));
   const struct {
     const char* name;
     const char* patch;
     std::uint64_t writeLimit;
-    bool touched;
+    int closeFailsAt;
+    int error;
   } rows[] = {
-      {"IPS, at the first record", "good.ips", 0, false},
-      {"IPS, in the run", "good.ips", 120, true},
-      {"BPS, at the first change", "good.bps", 3, false},
-      {"BPS, in the run", "good.bps", 120, true},
+      {"IPS, at the first record", "good.ips", 0, 0, ENOSPC},
+      {"IPS, in the run", "good.ips", 120, 0, ENOSPC},
+      {"IPS, at the shortening", "good.ips", 200, 0, ENOSPC},
+      {"IPS, growing", "grows.ips", 350, 0, ENOSPC},
+      {"IPS, at the close", "good.ips", UINT64_MAX, 1, EIO},
+      {"BPS, at the first change", "good.bps", 3, 0, ENOSPC},
+      {"BPS, in the run", "good.bps", 120, 0, ENOSPC},
+      {"BPS, growing", "grows.bps", 350, 0, ENOSPC},
+      {"BPS, at the close", "good.bps", UINT64_MAX, 1, EIO},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -260,6 +273,7 @@ TEST_F(PatchRefusal, AWriteFailingPartWaySaysTheFileWasTouched) {
     Quarnel32::FileFaults faults;
     faults.path = In("target.bin");
     faults.writeLimit = row.writeLimit;
+    faults.closeFailsAt = row.closeFailsAt;
     Quarnel32::SetFileFaults(&faults);
     Quarnel32::ApplyOptions options;
     options.scratchFolder = Folder().string();
@@ -267,17 +281,37 @@ TEST_F(PatchRefusal, AWriteFailingPartWaySaysTheFileWasTouched) {
     Quarnel32::SetFileFaults(nullptr);
 
     EXPECT_EQ(result.end, End::Failed);
-    EXPECT_EQ(result.targetTouched, row.touched);
-    EXPECT_EQ(result.problem,
-              In("target.bin") + " could not be written: " + Quarnel32::IoStatus{ENOSPC}.Reason());
-    const Bytes now = Read("target.bin");
-    if (row.touched) {
-      EXPECT_NE(now, original);
-      EXPECT_NE(now, changed);
-    } else {
-      EXPECT_EQ(now, original);
-    }
+    EXPECT_FALSE(result.targetTouched);
+    const std::string what =
+        row.writeLimit == 200 ? " could not be given its new length: " : " could not be written: ";
+    EXPECT_EQ(result.problem, In("target.bin") + what + Quarnel32::IoStatus{row.error}.Reason());
+    EXPECT_EQ(Read("target.bin"), original);
   }
+}
+
+// When the bytes cannot be put back either (the file went away), the result says the file was
+// touched, and why it could not be put back.
+TEST_F(PatchRefusal, AFileThatCannotBePutBackIsSaidToBeTouched) {
+  Write("target.bin", original);
+  Quarnel32::FileFaults faults;
+  faults.path = In("target.bin");
+  faults.closeFailsAt = 1;
+  Quarnel32::SetFileFaults(&faults);
+  Quarnel32::ApplyOptions options;
+  options.scratchFolder = Folder().string();
+  // The close fails; the file is then gone when it is opened again to be put back.
+  options.progress = [this](Quarnel32::ApplyStep step, std::uint64_t done, std::uint64_t total) {
+    if (step == Quarnel32::ApplyStep::Patching && done == total)
+      std::filesystem::remove(In("target.bin"));
+  };
+  const ApplyResult result = Quarnel32::ApplyPatch(In("good.ips"), In("target.bin"), options);
+  Quarnel32::SetFileFaults(nullptr);
+  EXPECT_EQ(result.end, End::Failed);
+  EXPECT_TRUE(result.targetTouched);
+  EXPECT_EQ(result.problem, In("target.bin") +
+                                " could not be written: " + Quarnel32::IoStatus{EIO}.Reason() +
+                                "; putting back the bytes it replaced failed too: " +
+                                Quarnel32::IoStatus{ENOENT}.Reason());
 }
 
 TEST_F(PatchRefusal, AnExportThatFailsOrStopsLeavesNoPatch) {
