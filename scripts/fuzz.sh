@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-45}"
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(conversions erode faults log)
+[ ${#targets[@]} -eq 0 ] && targets=(conversions erode faults log patch)
 
 bash "$root/scripts/deps.sh"
 build="$root/build-fuzz"

@@ -1,7 +1,7 @@
 // The two formats applied in the plainest way, the whole file in memory: records written one byte
 // at a time, BPS actions one byte at a time. Slow, and only for checking the program's patches.
 
-#include "tests/engine/patch_test_support.h"
+#include "tests/engine/patch_reference.h"
 
 namespace patch_testing {
 namespace {
@@ -64,7 +64,7 @@ std::optional<Bytes> ReferenceIps(Bytes file, const Bytes& patch,
   return file;
 }
 
-std::optional<Bytes> ReferenceBps(const Bytes& source, const Bytes& patch) {
+std::optional<Bytes> ReferenceBps(const Bytes& source, const Bytes& patch, bool targetCrcChecked) {
   if (patch.size() < 19 || Bytes(patch.begin(), patch.begin() + 4) != Text("BPS1")) return {};
   const Bytes body(patch.begin(), patch.end() - 4);
   Cursor in{patch};
@@ -93,6 +93,7 @@ std::optional<Bytes> ReferenceBps(const Bytes& source, const Bytes& patch) {
       if (kind == 2) byte = source[offset++];
       if (kind == 3 && offset >= target.size()) return {};
       if (kind == 3) byte = target[offset++];
+      if (target.size() == targetSize) return {};  // an action past the end it gives
       target.push_back(static_cast<std::uint8_t>(byte));
     }
   }
@@ -100,8 +101,8 @@ std::optional<Bytes> ReferenceBps(const Bytes& source, const Bytes& patch) {
   if (in.at != patch.size() - 12 || !in.Get(4, sourceCrc, false) || !in.Get(4, targetCrc, false) ||
       !in.Get(4, patchCrc, false))
     return {};
-  if (target.size() != targetSize || sourceCrc != CrcOf(source) || targetCrc != CrcOf(target) ||
-      patchCrc != CrcOf(body))
+  if (target.size() != targetSize || sourceCrc != CrcOf(source) ||
+      (targetCrcChecked && targetCrc != CrcOf(target)) || patchCrc != CrcOf(body))
     return {};
   return target;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the patch tests: files in a folder of their own, export and apply by name, patches
-// built by hand, and plain in-memory appliers written straight from the two formats, against
-// which the exported patches are checked independently of the program's own applier.
+// built by hand; the plain in-memory appliers of patch_reference.h check the exported patches
+// independently of the program's own applier.
 
 #include <gtest/gtest.h>
 
@@ -18,14 +18,12 @@
 #include "engine/patch_apply.h"
 #include "engine/patch_export.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/engine/patch_reference.h"
 
 namespace patch_testing {
 
-using testing_support::Bytes;
-
 inline constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t kIpsLimit = 16 * kMiB;  // the largest file IPS reaches
-inline constexpr std::uint64_t kEofOffset = 0x454F46;  // the offset that reads as "EOF"
 
 // Four bytes from each draw: files of 16 MiB are made quickly.
 inline Bytes RandomBytes(std::size_t size, std::mt19937& random) {
@@ -37,9 +35,6 @@ inline Bytes RandomBytes(std::size_t size, std::mt19937& random) {
   }
   return bytes;
 }
-
-// Bytes from a text, without its terminating zero.
-inline Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 inline Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -59,24 +54,11 @@ inline Bytes LittleEndian32(std::uint32_t value) {
           static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
 }
 
-inline std::uint32_t CrcOf(const Bytes& bytes) {
-  Quarnel32::Crc32 crc;
-  crc.Add(bytes.data(), bytes.size());
-  return crc.Value();
-}
-
 // A BPS patch's body followed by the checksums of source and target and its own.
 inline Bytes WithBpsChecksums(const Bytes& body, std::uint32_t source, std::uint32_t target) {
   Bytes patch = Cat({body, LittleEndian32(source), LittleEndian32(target)});
   return Cat({patch, LittleEndian32(CrcOf(patch))});
 }
-
-// An IPS patch applied in memory, the way the format reads; nothing when it is malformed. starts,
-// when given, receives the offset of every record.
-std::optional<Bytes> ReferenceIps(Bytes file, const Bytes& patch,
-                                  std::vector<std::uint64_t>* starts = nullptr);
-// A BPS patch applied in memory to source; nothing when it is malformed or for another source.
-std::optional<Bytes> ReferenceBps(const Bytes& source, const Bytes& patch);
 
 // A fresh process state and a folder of files for the patch tests.
 class PatchTest : public testing_support::EngineTest {

@@ -1,10 +1,12 @@
 // Export, then apply onto the original, gives the changed file byte for byte, in both formats: for
 // named changes (growth, truncation, runs, long stretches, the offset that reads as "EOF", sizes
-// around the 16 MiB that IPS reaches) and for random files with random corruptions. Every patch
+// around the 16 MiB that IPS reaches, a large sparse file) and for random files with random
+// corruptions. Every patch
 // is also read by the test's own plain applier, so that it holds to the format and not only to
 // the program's reading of it.
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "engine/ips_format.h"
@@ -214,4 +216,40 @@ TEST_F(PatchRoundTrip, RandomCorruptionsOfFilesOfSeveralBlocks) {
     const Bytes original = RandomBytes(2 * kMiB + random() % kMiB, random);
     BothWays(original, Corrupt(original, random));
   }
+}
+
+// A large sparse file with a few scattered changes, far past what IPS reaches: the BPS patch says
+// the unchanged stretches in a few bytes each, and applies back to the changed file.
+TEST_F(PatchRoundTrip, AFewChangesInALargeSparseFileGiveASmallBpsPatch) {
+  constexpr std::uint64_t kSize = 48 * kMiB;
+  const struct {
+    std::uint64_t at;
+    const char* bytes;
+  } changes[] = {
+      {0, "start"}, {kIpsLimit + 1, "past IPS"}, {40 * kMiB, "AAAAAAAAAAAA"}, {kSize - 3, "end"}};
+  for (const char* name : {"original.bin", "changed.bin", "target.bin"}) {
+    std::ofstream(In(name), std::ios::binary).close();
+    std::filesystem::resize_file(In(name), kSize);
+  }
+  {
+    std::fstream changed(In("changed.bin"), std::ios::binary | std::ios::in | std::ios::out);
+    for (const auto& change : changes) {
+      changed.seekp(static_cast<std::streamoff>(change.at));
+      changed.write(change.bytes, static_cast<std::streamsize>(std::strlen(change.bytes)));
+    }
+  }
+  EXPECT_EQ(Quarnel32::ExportPatch(In("original.bin"), In("changed.bin"), In("sparse.ips"),
+                                   PatchFormat::Ips)
+                .end,
+            ExportResult::End::TooLargeForIps);
+  const ExportResult exported = Quarnel32::ExportPatch(In("original.bin"), In("changed.bin"),
+                                                       In("sparse.bps"), PatchFormat::Bps);
+  ASSERT_TRUE(exported) << exported.failure;
+  EXPECT_LT(std::filesystem::file_size(In("sparse.bps")), 100u);
+  Quarnel32::ApplyOptions options;
+  options.scratchFolder = Folder().string();
+  const ApplyResult applied = Quarnel32::ApplyPatch(In("sparse.bps"), In("target.bin"), options);
+  ASSERT_TRUE(applied) << applied.problem;
+  EXPECT_EQ(applied.length, kSize);
+  EXPECT_TRUE(Read("target.bin") == Read("changed.bin"));
 }
