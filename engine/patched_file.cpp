@@ -40,7 +40,7 @@ bool PatchedFile::OpenTemporary(const std::string& folder) {
   return status ? true : Fail("could not be made", status);
 }
 
-bool PatchedFile::Read(std::uint64_t offset, void* data, std::size_t size) {
+bool PatchedFile::ReadFromFile(std::uint64_t offset, void* data, std::size_t size) {
   std::size_t got = 0;
   if (IoStatus status = file_.ReadAt(offset, data, size, got); !status)
     return Fail("could not be read", status);
@@ -49,6 +49,17 @@ bool PatchedFile::Read(std::uint64_t offset, void* data, std::size_t size) {
     return false;
   }
   return true;
+}
+
+bool PatchedFile::Read(std::uint64_t offset, void* data, std::size_t size) {
+  if (cached_ && offset < windowAt_ + window_.size() && windowAt_ < offset + size) {
+    if (offset >= windowAt_ && offset + size <= windowAt_ + window_.size()) {
+      std::copy_n(window_.data() + (offset - windowAt_), size, static_cast<std::uint8_t*>(data));
+      return true;
+    }
+    if (!Flush()) return false;
+  }
+  return ReadFromFile(offset, data, size);
 }
 
 // Bytes past the length the file had when opened need not be kept: TakeBack cuts them off. Bytes
@@ -63,7 +74,7 @@ bool PatchedFile::Keep(std::uint64_t offset, std::uint64_t size) {
     for (std::uint64_t done = 0; done < replaced.size;) {
       const auto part =
           static_cast<std::size_t>(std::min<std::uint64_t>(replaced.size - done, kBlock));
-      if (!Read(offset + done, block.data(), part)) return false;
+      if (!ReadFromFile(offset + done, block.data(), part)) return false;
       if (IoStatus status = kept_.Append(block.data(), part); !status)
         return Fail("could not have its earlier bytes kept", status);
       done += part;
@@ -75,7 +86,7 @@ bool PatchedFile::Keep(std::uint64_t offset, std::uint64_t size) {
   return true;
 }
 
-bool PatchedFile::Write(std::uint64_t offset, const void* data, std::size_t size) {
+bool PatchedFile::WriteToFile(std::uint64_t offset, const void* data, std::size_t size) {
   const std::size_t keptBefore = replaced_.size();
   if (!Keep(offset, size)) return false;
   std::size_t written = 0;
@@ -88,7 +99,48 @@ bool PatchedFile::Write(std::uint64_t offset, const void* data, std::size_t size
   return status ? true : Fail("could not be written", status);
 }
 
+// Small writes go into a window of the file, written out when a write falls outside it: records
+// of a few bytes cost no system call each.
+bool PatchedFile::Write(std::uint64_t offset, const void* data, std::size_t size) {
+  if (size >= kBlock) return Flush() && WriteToFile(offset, data, size);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    if (!cached_ || offset < windowAt_ || offset >= windowAt_ + kBlock) {
+      if (!Flush() || !LoadWindow(offset - offset % kBlock)) return false;
+    }
+    const auto at = static_cast<std::size_t>(offset - windowAt_);
+    const std::size_t part = std::min(size, kBlock - at);
+    if (window_.size() < at + part) window_.resize(at + part);  // past the end: zeros between
+    std::copy_n(bytes, part, window_.data() + at);
+    dirtyFrom_ = std::min(dirtyFrom_, at);
+    dirtyTo_ = std::max(dirtyTo_, at + part);
+    offset += part;
+    bytes += part;
+    size -= part;
+  }
+  return true;
+}
+
+bool PatchedFile::LoadWindow(std::uint64_t at) {
+  const std::uint64_t size = at < length_ ? std::min<std::uint64_t>(length_ - at, kBlock) : 0;
+  window_.resize(static_cast<std::size_t>(size));
+  if (!ReadFromFile(at, window_.data(), window_.size())) return false;
+  windowAt_ = at;
+  dirtyFrom_ = kBlock;
+  dirtyTo_ = 0;
+  cached_ = true;
+  return true;
+}
+
+bool PatchedFile::Flush() {
+  if (!cached_) return true;
+  cached_ = false;
+  if (dirtyFrom_ >= dirtyTo_) return true;
+  return WriteToFile(windowAt_ + dirtyFrom_, window_.data() + dirtyFrom_, dirtyTo_ - dirtyFrom_);
+}
+
 bool PatchedFile::SetLength(std::uint64_t length) {
+  if (!Flush()) return false;
   const std::size_t keptBefore = replaced_.size();
   if (length < length_ && !Keep(length, length_ - length)) return false;
   touched_ = true;
@@ -102,6 +154,7 @@ bool PatchedFile::SetLength(std::uint64_t length) {
 }
 
 bool PatchedFile::Finish() {
+  if (!Flush()) return false;
   IoStatus status = file_.Size(size_);
   if (status) status = file_.Sync();
   if (!status) return Fail("could not be written", status);
@@ -114,6 +167,7 @@ bool PatchedFile::TakeBack(std::string& failure) {
     (void)file_.Close();  // nothing was written that a failing close could lose
     return true;
   }
+  cached_ = false;  // what the window holds never reached the file
   if (!keeping_) {
     (void)file_.Close();
     return false;

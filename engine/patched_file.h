@@ -1,8 +1,9 @@
 #pragma once
 // A file that a patch rewrites, the target in place or a temporary file a result is built in:
 // every access gives a plain true or false, the first failure is kept with the file's name and
-// the system's reason, and it is known whether any byte may have changed. The target keeps the
-// bytes each write replaces, so that a patch that fails part way can be taken back whole.
+// the system's reason, and it is known whether any byte may have changed. Small writes gather in
+// a window of the file that is written out as one. The target keeps the bytes each write
+// replaces, so that a patch that fails part way can be taken back whole.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,11 @@ class PatchedFile {
 
  private:
   bool Fail(const std::string& what, const IoStatus& status);
+  bool ReadFromFile(std::uint64_t offset, void* data, std::size_t size);
+  bool WriteToFile(std::uint64_t offset, const void* data, std::size_t size);
+  // The window of writes not yet in the file: loaded from the file at at, and written out.
+  bool LoadWindow(std::uint64_t at);
+  bool Flush();
   // Keeps the bytes in [offset, offset + size) that the file holds now, before they change.
   bool Keep(std::uint64_t offset, std::uint64_t size);
 
@@ -60,6 +66,11 @@ class PatchedFile {
   std::uint64_t openedSize_ = 0;
   std::uint64_t length_ = 0;  // the length now, as the writes made it
   bool keeping_ = false;
+  bool cached_ = false;
+  std::uint64_t windowAt_ = 0;
+  std::vector<std::uint8_t> window_;  // the file's bytes from windowAt_, with the writes into it
+  std::size_t dirtyFrom_ = 0;         // the span of the window written to
+  std::size_t dirtyTo_ = 0;
   ByteStore kept_;
   std::vector<Replaced> replaced_;
   bool touched_ = false;
