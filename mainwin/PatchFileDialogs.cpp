@@ -30,6 +30,18 @@ class QtFileDialogs final : public PatchFileDialogs {
     dialog.setDefaultSuffix(suffix);
     dialog.setDirectory(QFileInfo(path).absolutePath());
     dialog.selectFile(QFileInfo(path).fileName());
+    // Picking a format's filter gives the name that format's extension, which chooses the format.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& filter) {
+                       const QString wanted = filter == kBpsFilter   ? QStringLiteral("bps")
+                                              : filter == kIpsFilter ? QStringLiteral("ips")
+                                                                     : QString();
+                       const QStringList chosen = dialog.selectedFiles();
+                       if (wanted.isEmpty() || chosen.isEmpty()) return;
+                       dialog.setDefaultSuffix(wanted);
+                       const QFileInfo name(chosen.first());
+                       dialog.selectFile(name.completeBaseName() + '.' + wanted);
+                     });
     return ChosenFile(dialog);
   }
 

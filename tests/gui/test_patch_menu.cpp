@@ -4,14 +4,17 @@
 // patch that applies, no log lines, and an export onto a full disk.
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <string>
@@ -267,6 +270,31 @@ class TestPatchMenu : public QObject {
     QCOMPARE(s.messages.messages.size(), std::size_t{1});
     QVERIFY2(s.lastBox().contains(says), qPrintable(s.lastBox()));
     QVERIFY(s.lastBox().endsWith("Nothing was changed."));
+    QVERIFY(!QFile::exists(s.path("game.ips")));
+  }
+
+  // Qt's own dialog: it proposes the name beside the target, and picking the BPS filter gives the
+  // name the extension that makes a BPS patch.
+  void theExportDialogFollowsTheFilterPicked() {
+    Session s;
+    SetPatchFileDialogs(nullptr);
+    s.load("game.bin", Counting(100));
+    s.erode("1", "A");
+    QString name, objectName, afterPick;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      objectName = dialog->objectName();
+      name = QDir::toNativeSeparators(dialog->selectedFiles().value(0));
+      emit dialog->filterSelected(QStringLiteral("BPS patches (*.bps)"));
+      afterPick = QDir::toNativeSeparators(dialog->selectedFiles().value(0));
+      static_cast<QDialog*>(dialog)->accept();  // as Save does
+    });
+    Find<QAction>(s.window, "mnuPatch_Export")->trigger();
+    QCOMPARE(objectName, QString(PatchFileDialogs::kExportName));
+    QCOMPARE(name, s.path("game.ips"));
+    QCOMPARE(afterPick, s.path("game.bps"));
+    QVERIFY(ReadFile(s.path("game.bps")).startsWith("BPS1"));
     QVERIFY(!QFile::exists(s.path("game.ips")));
   }
 
