@@ -105,6 +105,10 @@ class TestPatchMenu : public QObject {
   Q_OBJECT
 
  private slots:
+  // The runs a test leaves go with the test, not with the process at its exit, after the store
+  // of free memory chunks they would give their memory back to.
+  void cleanup() { Quarnel32::ResetState(); }
+
   void sitsBetweenFileAndHelp() {
     FreshProcess process;
     frmMain window;
