@@ -193,3 +193,48 @@ TEST(ByteStore, BytesBeyondTheBudgetGoToTheFileAndReadBackTheSame) {
   store.Clear();
   std::filesystem::remove_all(folder);
 }
+
+// Undo and Redo gather a run's small pieces block by block: changes far apart, pieces on both
+// sides of a block's edge, and a write that fails in the middle of a block, after which each byte
+// holds one value or the other and pressing again completes it.
+TEST_F(RunJournalTest, ScatteredChangesAreUndoneAndRedoneWholeOrPartWay) {
+  const Bytes before = RandomBytes((3 << 20) + 123, 11);
+  Bytes after = before;
+  for (std::size_t i = 5; i < after.size(); i += 4099) after[i] ^= 0x5A;
+  for (const std::size_t edge : {std::size_t{1} << 20, std::size_t{2} << 20}) {
+    after[edge - 1] ^= 0x33;
+    after[edge] ^= 0x33;
+  }
+  const auto eachByteIsOneOrTheOther = [&] {
+    const Bytes now = Target();
+    if (now.size() != before.size()) return false;
+    for (std::size_t i = 0; i < now.size(); ++i)
+      if (now[i] != before[i] && now[i] != after[i]) return false;
+    return true;
+  };
+  for (const std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{(1 << 20) + 500000}}) {
+    SCOPED_TRACE(limit);
+    RunHistory history;
+    history.Push(Run(before, after, 64 << 10));
+    for (const bool undo : {true, false}) {
+      FileFaults faults;
+      faults.path = Path();
+      faults.writeLimit = limit;
+      faults.writeError = EIO;
+      if (limit != 0) SetFileFaults(&faults);
+      const HistoryResult first = undo ? history.Undo(Path()) : history.Redo(Path());
+      SetFileFaults(nullptr);
+      if (limit != 0) {
+        EXPECT_EQ(first.outcome, HistoryResult::Outcome::PartWay) << first.text;
+        EXPECT_NE(first.text.find("Input/output error"), std::string::npos) << first.text;
+        EXPECT_TRUE(eachByteIsOneOrTheOther());
+        EXPECT_NE(Target(), undo ? before : after);
+        const HistoryResult again = undo ? history.Undo(Path()) : history.Redo(Path());
+        EXPECT_EQ(again.outcome, HistoryResult::Outcome::Done) << again.text;
+      } else {
+        EXPECT_EQ(first.outcome, HistoryResult::Outcome::Done) << first.text;
+      }
+      EXPECT_EQ(Target(), undo ? before : after);
+    }
+  }
+}
