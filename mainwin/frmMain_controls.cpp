@@ -119,6 +119,7 @@ void frmMain::createMenu() {
   mnuHelp_Help->setObjectName("mnuHelp_Help");
   mnuHelp_About = mnuHelp->addAction("&About");
   mnuHelp_About->setObjectName("mnuHelp_About");
+  createToolsMenu();
 }
 
 void frmMain::createMainFrame() {
