@@ -55,6 +55,8 @@ void PrepareSlope(const Quarnel32::SlopeSettings& slope, Quarnel32::SlopeSetting
 Quarnel32::RunOutcome ErodeAfresh(const CopyJob& copy, bool inPlace, const BatchSetup& setup) {
   Quarnel32::ResetState();
   State().programFolder = setup.programFolder;
+  State().cacheFolder = setup.cacheFolder;
+  if (!setup.cacheFolder.empty()) State().log.SetSpillFolder(setup.cacheFolder);
   Quarnel32::MakeTarget(copy.path);
   if (copy.seed) {
     State().random.Restart(*copy.seed);

@@ -14,6 +14,9 @@ namespace cli {
 struct BatchSetup {
   const recipe::Recipe& recipe;
   std::string programFolder;
+  // Where the log and the run journal keep what does not fit in memory; empty: the system's
+  // temporary folder.
+  std::string cacheFolder;
   ConsoleMessages& messages;
   ConsoleStatus& status;
 };

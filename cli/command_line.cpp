@@ -7,6 +7,10 @@ namespace {
 
 constexpr unsigned long long kLargestSeed = 4294967295ull;
 
+constexpr const char* kExitStatus =
+    "\nExit status: 0 done, 1 refused (the recipe, or the run as the window refuses it),\n"
+    "2 bad usage, 3 a file could not be read, copied or written.\n";
+
 // A whole decimal number from low to kLargestSeed, nothing else.
 std::optional<std::uint32_t> WholeNumber(const QString& text, unsigned long long low) {
   bool ok = false;
@@ -77,7 +81,7 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   CommandLine line;
   if (parser.isSet("help")) {
     line.then = CommandLine::Then::ShowHelp;
-    line.text = parser.helpText().toStdString();
+    line.text = parser.helpText().toStdString() + kExitStatus;
     return line;
   }
   if (parser.isSet("version")) {

@@ -1,6 +1,8 @@
 // quarnel-cli: runs a recipe saved by Quarnel's window over files, without the window.
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 
 #include <iostream>
 
@@ -19,6 +21,14 @@ int BadUsage(const std::string& problem) {
   return cli::kBadUsage;
 }
 
+// The per-user cache folder the window uses too (~/.cache/Quarnel on Linux), made when missing;
+// empty when it cannot be, and the system's temporary folder serves.
+std::string CacheFolder() {
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  if (cache.isEmpty() || !QDir().mkpath(cache)) return {};
+  return QDir::toNativeSeparators(cache).toStdString();
+}
+
 int Run(const cli::Options& options) {
   cli::ConsoleMessages messages(std::cout, std::cerr);
   messages.SetFile(options.recipe);
@@ -32,7 +42,7 @@ int Run(const cli::Options& options) {
   cli::ConsoleStatus status(std::cerr, cli::IsTerminal(2));
   const std::string programFolder =
       cli::ProgramFolder(QCoreApplication::applicationDirPath().toStdString());
-  return cli::RunBatch(plan, {*read.recipe, programFolder, messages, status});
+  return cli::RunBatch(plan, {*read.recipe, programFolder, CacheFolder(), messages, status});
 }
 
 }  // namespace

@@ -77,6 +77,23 @@ class CliRun : public testing::Test {
     return finished;
   }
 
+  // The tool with XDG_DATA_HOME set, which holds the per-user data folder.
+  Finished RunWithData(const QStringList& arguments, const QString& program,
+                       const QString& dataHome) const {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", dataHome);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir_.path());
+    process.start(program, arguments);
+    Finished finished;
+    if (!process.waitForFinished(120000)) return finished;
+    finished.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    finished.out = process.readAllStandardOutput().toStdString();
+    finished.err = process.readAllStandardError().toStdString();
+    return finished;
+  }
+
   // A copy of the tool in a folder of its own, which is then its program folder.
   QString ToolIn(const QString& folder, bool withBackup) const {
     QDir(dir_.path()).mkpath(folder);
@@ -324,6 +341,24 @@ TEST_F(CliRun, InPlaceTakesTheBackupInTheToolsFolderFirst) {
   EXPECT_FALSE(Exists("game.eroded.bin"));
 }
 
+TEST_F(CliRun, AnInstalledCopyTakesTheBackupInThePerUserFolderAsTheWindowDoes) {
+  recipe::Recipe made = Mode(&Quarnel32::RunSettings::optRandom);
+  made.main.chkBackup = true;
+  const Bytes original = Sample(1024);
+  Write("game.bin", original);
+  WriteRecipe(made);
+  // Its bin folder could take a Backup folder, and still nothing goes there.
+  const QString tool = ToolIn("prefix/bin", true);
+  const QString desktop = "prefix/bin/" QUARNEL_DATADIR_FROM_BINDIR "/applications";
+  QDir(dir_.path()).mkpath(desktop);
+  Write(desktop + "/" QUARNEL_APP_ID ".desktop", {});
+  const Finished run =
+      RunWithData({"--recipe", "r.json", "--in-place", "game.bin"}, tool, dir_.filePath("data"));
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(Read("data/Quarnel/Backup/game.bin"), original);
+  EXPECT_FALSE(Exists("prefix/bin/Backup/game.bin"));
+}
+
 TEST_F(CliRun, InPlaceWithoutABackupFolderIsRefusedAsTheWindowRefusesIt) {
   recipe::Recipe made;
   made.main.chkBackup = true;
@@ -472,6 +507,7 @@ TEST_F(CliRun, HelpAndVersion) {
   const Finished help = Run({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("--variants <K>"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("\nExit status: 0 done, 1 refused"), std::string::npos) << help.out;
   const Finished version = Run({"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out, "quarnel-cli " QUARNEL_VERSION "\n");
