@@ -2,6 +2,8 @@
 // target file, refused when the file changed meanwhile and resumable when stopped part way.
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "engine/byte_store.h"
@@ -182,8 +184,8 @@ TEST(ByteStore, BytesBeyondTheBudgetGoToTheFileAndReadBackTheSame) {
     ASSERT_TRUE(store.Append(bytes.data() + at, std::min<std::size_t>(777777, bytes.size() - at)));
   EXPECT_LE(store.MemoryBytes(), 2 * ByteStore::kChunkBytes);
   EXPECT_GE(store.FileBytes(), 3 * ByteStore::kChunkBytes);
-  for (const std::size_t at : {std::size_t{0}, ByteStore::kChunkBytes - 3, 3 * ByteStore::kChunkBytes + 5,
-                               bytes.size() - 100}) {
+  for (const std::size_t at : {std::size_t{0}, ByteStore::kChunkBytes - 3,
+                               3 * ByteStore::kChunkBytes + 5, bytes.size() - 100}) {
     Bytes back(100);
     ASSERT_TRUE(store.Read(at, back.data(), back.size()));
     EXPECT_EQ(back, Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
@@ -192,4 +194,23 @@ TEST(ByteStore, BytesBeyondTheBudgetGoToTheFileAndReadBackTheSame) {
   }
   store.Clear();
   std::filesystem::remove_all(folder);
+}
+
+// The process state holds stores and lives until exit, so its stores are destroyed after
+// anything first used later, such as the pool of spare chunks.
+TEST(ByteStoreDeathTest, AStoreDestroyedAtExitAfterThePoolWasFirstUsedEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: nothing made before
+  EXPECT_EXIT(
+      {
+        static ByteStore store;
+        const Bytes bytes = RandomBytes(3 * ByteStore::kChunkBytes, 4);
+        store.SetBudget(8 * ByteStore::kChunkBytes);
+        if (store.Append(bytes.data(), bytes.size())) {
+          ByteStore gone;
+          (void)gone.Append(bytes.data(), ByteStore::kChunkBytes);  // gives a chunk back
+        }
+        std::fprintf(stderr, "appended\n");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "appended");
 }
