@@ -131,6 +131,9 @@ struct Refused {
   const char* says;
 };
 
+// A row is named by its name in test output, not by its bytes.
+void PrintTo(const Refused& row, std::ostream* out) { *out << row.name; }
+
 class RefusedPlans : public Plans, public testing::WithParamInterface<Refused> {};
 
 TEST_P(RefusedPlans, MakeNothing) {

@@ -155,6 +155,9 @@ struct Case {
   std::optional<std::uint32_t> seed;  // the seed the run is to start from
 };
 
+// A row is named by its name in test output, not by its bytes.
+void PrintTo(const Case& row, std::ostream* out) { *out << row.name; }
+
 const Case kCases[] = {
     {"specific_value", [] { return recipe::Recipe{}; }, 8192, {}, std::nullopt},
     {"random_from_the_fixed_start",
@@ -415,6 +418,9 @@ struct Usage {
   QStringList arguments;
   const char* says;
 };
+
+// A row is named by its name in test output, not by its bytes.
+void PrintTo(const Usage& row, std::ostream* out) { *out << row.name; }
 
 class BadUsage : public CliRun, public testing::WithParamInterface<Usage> {};
 

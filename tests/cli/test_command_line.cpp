@@ -52,6 +52,9 @@ struct Bad {
   const char* says;
 };
 
+// A row is named by its name in test output, not by its bytes.
+void PrintTo(const Bad& row, std::ostream* out) { *out << row.name; }
+
 class BadUsage : public testing::TestWithParam<Bad> {};
 
 TEST_P(BadUsage, IsRefusedSayingWhy) {

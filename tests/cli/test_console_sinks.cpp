@@ -52,6 +52,9 @@ struct Walk {
   const char* shows;  // the end of the bar; empty: nothing drawn
 };
 
+// A row is named by its name in test output, not by its bytes.
+void PrintTo(const Walk& row, std::ostream* out) { *out << row.name; }
+
 class Walks : public testing::TestWithParam<Walk> {};
 
 TEST_P(Walks, ShowTheirShareOnATerminalOnly) {
