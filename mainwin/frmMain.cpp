@@ -137,6 +137,7 @@ bool frmMain::LoadTargetFile(const std::string& path) {
   lblHexSize->setText(QString::number(report.length, 16).toUpper());
   Quarnel32::SetStatus("Ready...");
   if (!report.workingCopyTaken) Quarnel32::ShowError(report.workingCopyError);
+  UpdateEditMenu();
   return true;
 }
 
@@ -144,6 +145,7 @@ bool frmMain::LoadTargetFile(const std::string& path) {
 void frmMain::cmdErodeClick() {
   RunErode(ReadRunSettings());
   ShowLatestLog();
+  UpdateEditMenu();
 }
 
 // The windows stay painted while the pass runs; the slope and predefined values windows are read
@@ -166,6 +168,7 @@ void frmMain::cmdRestoreClick() {
   } else {
     Quarnel32::ShowError(report.error);
   }
+  UpdateEditMenu();
 }
 
 // Erodes only a target that was put back whole: a refused restore leaves everything as it was.

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class StatusLine;
+class WindowSeed;
 class frmLoad;
 class frmSaveText;
 
@@ -46,6 +48,13 @@ class frmMain final : public QMainWindow {
   [[nodiscard]] SlopeWindow& slopeWindow() { return slope_; }
   [[nodiscard]] PredefinedWindow& predefinedWindow() { return predefined_; }
 
+  // Tools menu: recipes of every run setting, and the random seed (frmMain_menus_tools.cpp).
+  // Each gives false, with an error box, when it could not; a recipe that is no good changes
+  // nothing.
+  bool SaveSettings(const QString& path);
+  bool OpenSettings(const QString& path);
+  [[nodiscard]] WindowSeed& randomSeed() { return *seed_; }
+
   // Client widths in twips with the log panel in view and out of view.
   static constexpr int kFullClientWidth = 10335;
   static constexpr int kNarrowClientWidth = 6615;
@@ -58,6 +67,7 @@ class frmMain final : public QMainWindow {
 
  private:
   void createMenu();
+  void createToolsMenu();
   void createMainFrame();
   void createRangeFrame();
   void createSearchFrame();
@@ -81,6 +91,16 @@ class frmMain final : public QMainWindow {
   void mnuFile_ExitClick();
   void mnuHelp_HelpClick();
   void mnuHelp_AboutClick();
+  // The Edit menu (frmMain_menus_edit.cpp), inserted before the menu given.
+  void createEditMenu(QMenu* before);
+  void mnuEdit_UndoClick();
+  void mnuEdit_RedoClick();
+  void StepThroughHistory(bool undo);
+  // Undo and Redo are offered only when there is a run to step to.
+  void UpdateEditMenu();
+  void mnuTools_SeedClick();
+  void mnuTools_SaveSettingsClick();
+  void mnuTools_OpenSettingsClick();
   // The Patch menu (frmMain_menus_patch.cpp), inserted before the menu given.
   void createPatchMenu(QMenu* before);
   void mnuPatch_ExportClick();
@@ -152,6 +172,12 @@ class frmMain final : public QMainWindow {
   QAction* mnuFile_Exit = nullptr;
   QAction* mnuHelp_Help = nullptr;
   QAction* mnuHelp_About = nullptr;
+  QAction* mnuEdit_Undo = nullptr;
+  QAction* mnuEdit_Redo = nullptr;
+  QAction* mnuTools_Seed = nullptr;
+  QAction* mnuTools_SaveSettings = nullptr;
+  QAction* mnuTools_OpenSettings = nullptr;
+  WindowSeed* seed_ = nullptr;
   QAction* mnuPatch_Export = nullptr;
   QAction* mnuPatch_Apply = nullptr;
 

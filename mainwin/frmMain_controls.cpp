@@ -119,7 +119,12 @@ void frmMain::createMenu() {
   mnuHelp_Help->setObjectName("mnuHelp_Help");
   mnuHelp_About = mnuHelp->addAction("&About");
   mnuHelp_About->setObjectName("mnuHelp_About");
+
+  // The menus beyond File and Help go between them, each inserted before Help, in the order File,
+  // Edit, Patch, Tools, Help.
+  createEditMenu(mnuHelp);
   createPatchMenu(mnuHelp);
+  createToolsMenu();
 }
 
 void frmMain::createMainFrame() {

@@ -30,7 +30,7 @@ QString MiB(std::uint64_t bytes) { return QString::number(bytes >> 20); }
 
 }  // namespace
 
-// Between File and Help, before the menu given.
+// Between Edit and Tools: inserted before the menu given (Help) after Edit and before Tools.
 void frmMain::createPatchMenu(QMenu* before) {
   auto* mnuPatch = new QMenu(QStringLiteral("&Patch"), this);
   mnuPatch->setObjectName("mnuPatch");
@@ -96,6 +96,8 @@ void frmMain::mnuPatch_ApplyClick() {
           (void)progress.Report(done, total);
         });
   });
+  // A patch that changed the file leaves no run to undo or redo.
+  UpdateEditMenu();
   if (!report.applied) {
     Quarnel32::ShowError(report.error);
     return;

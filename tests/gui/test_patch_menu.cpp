@@ -1,7 +1,7 @@
 // The Patch menu driven through its actions, with the file dialogs answered by the test: where it
-// sits in the menu bar, export and apply round trips, the format a name chooses, refused and
-// failing patches (a box, the file as it was, the run history kept), the run history cleared by a
-// patch that applies, no log lines, and an export onto a full disk.
+// sits in the menu bar (between Edit and Tools), export and apply round trips, the format a name
+// chooses, refused and failing patches (a box, the file as it was, the run history kept), the run
+// history cleared by a patch that applies, no log lines, and an export onto a full disk.
 
 #include <QAction>
 #include <QApplication>
@@ -105,16 +105,12 @@ class TestPatchMenu : public QObject {
   Q_OBJECT
 
  private slots:
-  // The runs a test leaves go with the test, not with the process at its exit, after the store
-  // of free memory chunks they would give their memory back to.
-  void cleanup() { Quarnel32::ResetState(); }
-
-  void sitsBetweenFileAndHelp() {
+  void sitsBetweenEditAndTools() {
     FreshProcess process;
     frmMain window;
     QStringList titles;
     for (QAction* entry : window.menuBar()->actions()) titles << entry->text();
-    QCOMPARE(titles, (QStringList{"&File", "&Patch", "&Help"}));
+    QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Patch", "&Tools", "&Help"}));
     auto* menu = Find<QMenu>(window, "mnuPatch");
     QCOMPARE(menu->actions(), (QList<QAction*>{Find<QAction>(window, "mnuPatch_Export"),
                                                Find<QAction>(window, "mnuPatch_Apply")}));
@@ -186,6 +182,8 @@ class TestPatchMenu : public QObject {
     QCOMPARE(s.status(), QString("Patch Applied"));
     QVERIFY(!Quarnel32::State().history.CanUndo());
     QVERIFY(!Quarnel32::State().history.CanRedo());
+    QVERIFY(!Find<QAction>(s.window, "mnuEdit_Undo")->isEnabled());
+    QVERIFY(!Find<QAction>(s.window, "mnuEdit_Redo")->isEnabled());
   }
 
   // A bad patch, or one that fails to be written, gives one box naming the patch, the target and
