@@ -94,6 +94,14 @@ std::string PartlyPatched(const std::string& path, const std::string& problem) {
       .toStdString();
 }
 
+// Where applying keeps the bytes it replaces and builds a result first: the per-user cache folder,
+// made when missing, or else the program folder.
+std::string ScratchFolder() {
+  const Quarnel32::ProcessState& state = Quarnel32::State();
+  if (!state.cacheFolder.empty() && QDir().mkpath(Q(state.cacheFolder))) return state.cacheFolder;
+  return state.programFolder;
+}
+
 }  // namespace
 
 ExportPlan PlanExport() {
@@ -177,8 +185,7 @@ ApplyReport ApplyToTarget(const std::string& path,
     return report;
   }
   Quarnel32::ApplyOptions options;
-  const Quarnel32::ProcessState& state = Quarnel32::State();
-  options.scratchFolder = state.cacheFolder.empty() ? state.programFolder : state.cacheFolder;
+  options.scratchFolder = ScratchFolder();
   options.progress = progress;
   const Quarnel32::ApplyResult result = Quarnel32::ApplyPatch(path, TargetPath(), options);
   // The file changed outside any run: Undo must not put the bytes of a run back over it.

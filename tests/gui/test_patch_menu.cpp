@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +20,7 @@
 
 #include <string>
 
+#include "engine/crc32.h"
 #include "engine/file_io.h"
 #include "engine/quarnel32.h"
 #include "mainwin/PatchFileDialogs.h"
@@ -168,6 +170,32 @@ class TestPatchMenu : public QObject {
     QCOMPARE(ReadFile(target), Counting(100) + QByteArray(100, '\0') + "Z");
     QCOMPARE(Find<QLabel>(s.window, "lblByteSize")->text(), QString("201"));
     QCOMPARE(Find<QLabel>(s.window, "lblHexSize")->text(), QString("C9"));
+  }
+
+  // A BPS patch that copies from bytes it has already rewritten builds its result first in the
+  // per-user cache folder, which is made when it is missing.
+  void aPatchBuiltApartUsesTheCacheFolderMadeWhenMissing() {
+    Session s;
+    const QString target = s.load("game.bin", "ABCDEFGH");
+    const QString cache = s.path("cache/Quarnel");
+    Quarnel32::State().cacheFolder = cache.toStdString();
+    // SourceRead 2, then SourceCopy 2 from the start: "ABAB".
+    QByteArray patch = QByteArray("BPS1\x88\x84\x80\x84\x86\x80", 10);
+    const auto appendCrc = [&patch](const QByteArray& bytes) {
+      Quarnel32::Crc32 crc;
+      crc.Add(reinterpret_cast<const unsigned char*>(bytes.data()),
+              static_cast<std::size_t>(bytes.size()));
+      for (int shift = 0; shift < 32; shift += 8)
+        patch.append(static_cast<char>(crc.Value() >> shift));
+    };
+    appendCrc("ABCDEFGH");
+    appendCrc("ABAB");
+    appendCrc(patch);
+    WriteBytes(s.path("abab.bps"), patch);
+    s.apply(s.path("abab.bps"));
+    QCOMPARE(s.lastBox(), QString());
+    QCOMPARE(ReadFile(target), QByteArray("ABAB"));
+    QVERIFY(QFileInfo(cache).isDir());
   }
 
   // Applying changes the file outside any run: no run is left to undo, none to redo.
