@@ -18,6 +18,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class StatusLine;
@@ -50,6 +51,14 @@ class frmMain final : public QMainWindow {
   static constexpr int kNarrowClientWidth = 6615;
   static constexpr int kClientHeight = 4935;
 
+ signals:
+  // What has just happened to the target: it was made the target; a run of Erode that was not
+  // refused wrote it (Re-Erode's run too); it was put back from the working copy (Re-Erode puts it
+  // back first).
+  void targetLoaded();
+  void targetEroded();
+  void targetRestored();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,7 +79,7 @@ class frmMain final : public QMainWindow {
 
   void cmdErodeClick();
   // The Erode command off the UI thread, its reports carried over to the windows.
-  void RunErode(const Quarnel32::RunSettings& settings);
+  Quarnel32::RunOutcome RunErode(const Quarnel32::RunSettings& settings);
   void cmdRestoreClick();
   void cmdReErodeClick();
   void cmdSaveLogClick();
@@ -82,6 +91,15 @@ class frmMain final : public QMainWindow {
   void mnuHelp_AboutClick();
   // The click handler of the six replacement-mode options.
   void SwitchValueDialogs(const QRadioButton* clicked);
+
+  // The View and Target menus, and files dropped on the window (frmMain_menus_view.cpp).
+  void createViewAndTargetMenus(QMenu* before);
+  void acceptTargetDrops();
+  void mnuView_PreviewClick();
+  void mnuTarget_OpenWithClick();
+  void mnuTarget_OpenAfterErodeClick();
+  void FillRecentMenu();
+  void OpenTargetOutside();
 
   void ShowLatestLog();
   void SetClientWidth(int twips);
@@ -147,6 +165,13 @@ class frmMain final : public QMainWindow {
   QAction* mnuFile_Exit = nullptr;
   QAction* mnuHelp_Help = nullptr;
   QAction* mnuHelp_About = nullptr;
+
+  QMenu* mnuView = nullptr;
+  QAction* mnuView_Preview = nullptr;
+  QMenu* mnuTarget = nullptr;
+  QMenu* mnuTarget_Recent = nullptr;
+  QAction* mnuTarget_OpenWith = nullptr;
+  QAction* mnuTarget_OpenAfterErode = nullptr;
 
   SlopeWindow slope_;
   PredefinedWindow predefined_;

@@ -119,6 +119,8 @@ void frmMain::createMenu() {
   mnuHelp_Help->setObjectName("mnuHelp_Help");
   mnuHelp_About = mnuHelp->addAction("&About");
   mnuHelp_About->setObjectName("mnuHelp_About");
+
+  createViewAndTargetMenus(mnuHelp);
 }
 
 void frmMain::createMainFrame() {

@@ -1,18 +1,24 @@
-// Quarnel: starts the main window with every setting at its initial value.
+// Quarnel: starts the main window with every setting at its initial value, and loads the file
+// named on the command line, if any.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QStandardPaths>
 
 #include "engine/outlets.h"
 #include "engine/quarnel32.h"
 #include "mainwin/MessageBoxSink.h"
 #include "mainwin/frmMain.h"
+#include "opening/command_line.h"
 #include "targetfile/target_file.h"
 #include "ui/program_look.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName("Quarnel");
+  QCommandLineParser parser;
+  opening::DescribeCommandLine(parser);
+  parser.process(app);
   ui::ApplyProgramLook();
 
   Quarnel32::State().programFolder =
@@ -28,6 +34,8 @@ int main(int argc, char* argv[]) {
   {
     frmMain window;
     window.show();
+    opening::LoadCommandLineTarget(
+        parser, &window, [&window](const std::string& path) { window.LoadTargetFile(path); });
     result = QApplication::exec();
   }
   Quarnel32::SetMessageSink(nullptr);
