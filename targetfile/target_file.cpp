@@ -181,6 +181,8 @@ RestoreReport RestoreTarget(const CopyProgress& progress) {
     return report;
   }
   report.restored = true;
+  // The file is as loaded again: there is no run left to undo.
+  Quarnel32::State().history.Clear();
   return report;
 }
 
@@ -221,9 +223,17 @@ bool WriteTextFile(const Quarnel32::CorruptionLog& log, const std::string& path,
   return report.written;
 }
 
+bool IsInstalledCopy(const std::string& exeDir) {
+  const QString entry =
+      QStringLiteral(QUARNEL_DATADIR_FROM_BINDIR "/applications/" QUARNEL_APP_ID ".desktop");
+  return QFileInfo(QDir(Q(exeDir)).filePath(entry)).isFile();
+}
+
 std::string ResolveProgramFolder(const std::string& exeDir) {
   const QString folder = QString::fromStdString(exeDir);
-  if (QFileInfo(folder).isDir()) {
+  // An installed copy never writes beside its executable, even where it could (installed into
+  // the user's own folders, or run by root).
+  if (!IsInstalledCopy(exeDir) && QFileInfo(folder).isDir()) {
     // Writing a file is the only sure test: permissions do not tell about read-only media.
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("quarnel-XXXXXX.tmp")));
     if (probe.open()) return exeDir;

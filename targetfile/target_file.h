@@ -61,8 +61,13 @@ WriteReport WriteTextFile(const Quarnel32::CorruptionLog& log, const std::string
 bool WriteTextFile(const Quarnel32::CorruptionLog& log, const std::string& path,
                    std::string& error);
 
-// The program folder: exeDir when files can be written in it, else the per-user application data
-// folder (created, with its Backup folder, when needed).
+// Whether exeDir is the executable's folder of an installed copy: the data folder of the
+// installation, reached from exeDir as the build was configured to install ("../share" as a rule),
+// holds the program's desktop entry. A build folder has none.
+[[nodiscard]] bool IsInstalledCopy(const std::string& exeDir);
+
+// The program folder: exeDir when it is not an installed copy's and files can be written in it,
+// else the per-user application data folder (created, with its Backup folder, when needed).
 std::string ResolveProgramFolder(const std::string& exeDir);
 
 }  // namespace targetfile
