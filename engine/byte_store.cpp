@@ -13,9 +13,11 @@ namespace {
 // once costs no page faults the second time. Shared by every store, on any thread.
 class ChunkPool {
  public:
+  // Never destroyed: the stores of the process state are emptied at the program's end, after
+  // every static made later than it, this one included, would be gone.
   static ChunkPool& Instance() {
-    static ChunkPool pool;
-    return pool;
+    static ChunkPool* const pool = new ChunkPool;
+    return *pool;
   }
   std::unique_ptr<std::uint8_t[]> Take() {
     {

@@ -193,3 +193,23 @@ TEST(ByteStore, BytesBeyondTheBudgetGoToTheFileAndReadBackTheSame) {
   store.Clear();
   std::filesystem::remove_all(folder);
 }
+
+// The process state holds the run history's stores and lives until the program's very end, so a
+// store can be emptied after everything else static is gone; the memory it gives back must still
+// have somewhere to go. Run in a fresh process, in which that store comes before any other and
+// another has already given memory back.
+TEST(ByteStore, AStoreThatOutlivesTheOthersEmptiesAtTheProgramsEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static ByteStore outliving;
+        const Bytes bytes = RandomBytes(3 * ByteStore::kChunkBytes, 4);
+        {
+          ByteStore earlier;
+          if (!earlier.Append(bytes.data(), bytes.size())) std::_Exit(2);
+        }
+        if (!outliving.Append(bytes.data(), bytes.size())) std::_Exit(2);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
