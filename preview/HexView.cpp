@@ -38,7 +38,10 @@ void HexView::showFile(const std::string& target, std::uint64_t size, const std:
   }
   target_ = target;
   size_ = size;
-  digits_ = preview::OffsetDigits(size);
+  if (const int digits = preview::OffsetDigits(size); digits != digits_) {
+    digits_ = digits;
+    updateGeometry();  // a longer offset column needs more room
+  }
   reader_ = preview::RowReader(target, copy);
   topRow_ = std::min(topRow_, lastTopRow());
   updateScrollBars();
@@ -75,6 +78,12 @@ int HexView::charX(int column) const {
 }
 
 int HexView::contentWidth() const { return charX(preview::kBytesPerRow) + kMargin; }
+
+QSize HexView::minimumSizeHint() const {
+  const int frame = 2 * frameWidth();
+  return {contentWidth() + verticalScrollBar()->sizeHint().width() + frame,
+          4 * rowHeight_ + horizontalScrollBar()->sizeHint().height() + frame};
+}
 
 QRect HexView::hexCell(std::uint64_t offset) const {
   if (offset < rows_.offset || offset - rows_.offset >= rows_.bytes.size()) return {};

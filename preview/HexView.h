@@ -33,6 +33,8 @@ class HexView final : public QAbstractScrollArea {
   [[nodiscard]] std::uint64_t bytesRead() const { return reader_.bytesRead(); }
   // The hex cell of the byte at offset in the viewport; empty when it is not in view.
   [[nodiscard]] QRect hexCell(std::uint64_t offset) const;
+  // Wide enough for the three columns of the file on show, so that no part of a row is hidden.
+  [[nodiscard]] QSize minimumSizeHint() const override;
 
   static inline const QColor kChangedBackground{255, 0, 0};
   static inline const QColor kFrameColour{255, 255, 0};

@@ -106,7 +106,10 @@ void frmPreview::createControls() {
   changesLayout->setContentsMargins(0, 0, 0, 0);
   changesLayout->addWidget(lblChanges);
   changesLayout->addWidget(lstChanges, 1);
-  bytesPage_->setStretchFactor(0, 1);
+  // The rows have a width of their own; room beyond it goes to the list.
+  bytesPage_->setStretchFactor(0, 0);
+  bytesPage_->setStretchFactor(1, 1);
+  bytesPage_->setCollapsible(0, false);
   for (QWidget* page :
        {emptyPage_, static_cast<QWidget*>(imgPreview), static_cast<QWidget*>(bytesPage_)})
     stkPreview->addWidget(page);
