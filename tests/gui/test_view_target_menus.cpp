@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QDropEvent>
@@ -29,6 +30,7 @@
 #include "opening/command_line.h"
 #include "opening/open_with.h"
 #include "opening/recent_files.h"
+#include "preview/HexView.h"
 #include "preview/frmPreview.h"
 #include "preview/preview_window.h"
 #include "targetfile/target_file.h"
@@ -49,6 +51,14 @@ class Targets {
     return QDir::toNativeSeparators(dir_.filePath(name));
   }
   [[nodiscard]] QString folder() const { return dir_.path(); }
+  // A file of size bytes that takes no room: one hole.
+  QString sparse(const QString& name, qint64 size) {
+    const QString path = QDir::toNativeSeparators(dir_.filePath(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+      qFatal("cannot make %s", qPrintable(path));
+    return path;
+  }
 
  private:
   QTemporaryDir dir_;
@@ -230,6 +240,43 @@ class TestViewTargetMenus : public QObject {
     QSignalSpy listed(preview, &frmPreview::changesListed);
     QTimer::singleShot(0, &s.window, [&s] { Click(s.window, "cmdReErode"); });
     QTRY_COMPARE(changes(), QString("1 changed range, 8 bytes."));
+  }
+
+  // A 4 GiB target loads, shows and shows a run at its very end with a few rows read, not the
+  // file: the copies keep its hole, and the look for changes steps over it.
+  void aTargetOf4GiB() {
+    Session s;
+    constexpr qint64 kSize = qint64{4} << 30;
+    const QString path = s.files.sparse("huge.bin", kSize);
+    Action(s.window, "mnuView_Preview")->trigger();
+    frmPreview* preview = OpenPreviewWindow();
+    QVERIFY(preview != nullptr);
+    preview->resize(900, 600);
+    auto changes = [preview] { return Find<QLabel>(*preview, "lblChanges")->text(); };
+    QTimer::singleShot(0, &s.window, [&s, &path] { s.window.LoadTargetFile(path.toStdString()); });
+    QVERIFY(WaitFor(*preview, &frmPreview::changesListed));
+    QCOMPARE(Find<QLabel>(*preview, "lblPreviewFile")->text(),
+             QStringLiteral("huge.bin: %1 bytes").arg(kSize));
+    QCOMPARE(changes(), QString("No byte differs from the working copy."));
+    HexView& view = *preview->hexView();
+    const auto inView = static_cast<std::uint64_t>(view.visibleRowCount()) * preview::kBytesPerRow;
+    QVERIFY(inView > 0);
+    QCOMPARE(view.rowsInView().bytes.size(), inView);
+
+    Find<QCheckBox>(s.window, "chkBackup")->setChecked(false);
+    QTimer::singleShot(0, &s.window, [&s] { s.erode("FFFFFFF1", "100000000"); });
+    QVERIFY(WaitFor(*preview, &frmPreview::changesListed));
+    QCOMPARE(changes(), QString("1 changed range, 16 bytes."));
+    auto* list = Find<QListWidget>(*preview, "lstChanges");
+    QCOMPARE(list->item(0)->text(), QString("FFFFFFF0-FFFFFFFF  16 bytes"));
+    list->setCurrentRow(0);
+    const preview::RowBytes& rows = view.rowsInView();
+    QCOMPARE(rows.offset + rows.bytes.size(), static_cast<std::uint64_t>(kSize));
+    QCOMPARE(std::count(rows.changed.begin(), rows.changed.end(), true), 16);
+    QCOMPARE(rows.bytes.back(), static_cast<unsigned char>(63));
+    // The first rows at load, the rows the run changed, the last rows jumped to: each twice, from
+    // the target and from the working copy.
+    QVERIFY2(view.bytesRead() <= 6 * inView, qPrintable(QString::number(view.bytesRead())));
   }
 
   // --- Open Target With -----------------------------------------------------------------------
