@@ -115,7 +115,7 @@ class TestOpenWith : public QObject {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("folder"));
     Touch(dir.filePath("plain.txt"), "just text");
-    Touch(dir.filePath("garbage.exe"), QByteArray("\x01\x02\x03\x04 not a program", 20));
+    Touch(dir.filePath("garbage.exe"), QByteArray("\x01\x02\x03\x04 not a program"));
     QFile(dir.filePath("garbage.exe")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     const QString target = Touch(dir.filePath("game.bin"));
     const QString named = QDir::toNativeSeparators(dir.filePath(program));

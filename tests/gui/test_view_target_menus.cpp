@@ -133,9 +133,9 @@ QMimeData* Files(const QStringList& paths) {
   return data;
 }
 
-bool WaitFor(frmPreview& preview, void (frmPreview::*signal)()) {
+bool WaitFor(frmPreview& preview, void (frmPreview::*signal)(), int timeoutMs = 5000) {
   QSignalSpy spy(&preview, signal);
-  return spy.wait();
+  return spy.wait(timeoutMs);
 }
 
 }  // namespace
@@ -254,7 +254,9 @@ class TestViewTargetMenus : public QObject {
     preview->resize(900, 600);
     auto changes = [preview] { return Find<QLabel>(*preview, "lblChanges")->text(); };
     QTimer::singleShot(0, &s.window, [&s, &path] { s.window.LoadTargetFile(path.toStdString()); });
-    QVERIFY(WaitFor(*preview, &frmPreview::changesListed));
+    // The load reads the whole file for its working copy (a hole reads fast, but not in a build
+    // with the sanitizers): it is the wait here, not the preview.
+    QVERIFY(WaitFor(*preview, &frmPreview::changesListed, 120'000));
     QCOMPARE(Find<QLabel>(*preview, "lblPreviewFile")->text(),
              QStringLiteral("huge.bin: %1 bytes").arg(kSize));
     QCOMPARE(changes(), QString("No byte differs from the working copy."));
@@ -265,7 +267,7 @@ class TestViewTargetMenus : public QObject {
 
     Find<QCheckBox>(s.window, "chkBackup")->setChecked(false);
     QTimer::singleShot(0, &s.window, [&s] { s.erode("FFFFFFF1", "100000000"); });
-    QVERIFY(WaitFor(*preview, &frmPreview::changesListed));
+    QVERIFY(WaitFor(*preview, &frmPreview::changesListed, 120'000));
     QCOMPARE(changes(), QString("1 changed range, 16 bytes."));
     auto* list = Find<QListWidget>(*preview, "lstChanges");
     QCOMPARE(list->item(0)->text(), QString("FFFFFFF0-FFFFFFFF  16 bytes"));
