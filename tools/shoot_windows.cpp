@@ -17,6 +17,7 @@
 #include <QRadialGradient>
 #include <QSettings>
 #include <QTimer>
+
 #include <cstdio>
 
 #include "engine/outlets.h"
