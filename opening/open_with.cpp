@@ -17,11 +17,15 @@ const QString kDefaultKey = QStringLiteral("openWith/defaultApplication");
 const QString kProgramKey = QStringLiteral("openWith/program");
 const QString kAfterErodeKey = QStringLiteral("openWith/afterErode");
 
+// The last line of every box here: opening the target elsewhere never writes to it.
+const QString kUntouched = QStringLiteral("\r\nThe file itself was not touched.");
+
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 std::string CannotStart(const QString& program, const QString& target, const QString& reason) {
-  return QStringLiteral("Could not start the program %1 to open %2:\r\n%3.")
-      .arg(Native(program), Native(target), reason)
+  return (QStringLiteral("Could not start the program %1 to open %2:\r\n%3.")
+              .arg(Native(program), Native(target), reason) +
+          kUntouched)
       .toStdString();
 }
 
@@ -43,8 +47,8 @@ QString WhyNotStartable(const QFileInfo& program) {
 
 std::string StartProgram(const QString& chosen, const QString& target) {
   if (chosen.trimmed().isEmpty())
-    return QStringLiteral("No program was chosen to open %1 with.")
-        .arg(Native(target))
+    return (QStringLiteral("No program was chosen to open %1 with.").arg(Native(target)) +
+            kUntouched)
         .toStdString();
   const QString program = Located(chosen);
   if (const QString why = WhyNotStartable(QFileInfo(program)); !why.isEmpty())
@@ -80,10 +84,10 @@ std::string OpenWith(const OpenWithChoice& choice, const std::string& path) {
   const QString target = Native(QString::fromStdString(path));
   if (!choice.defaultApplication) return StartProgram(choice.program, target);
   if (QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)))) return {};
-  return QStringLiteral(
-             "The desktop could not open %1 in a default application for its type.\r\n"
-             "Choose a program for it with Target > Open Target With...")
-      .arg(target)
+  return (QStringLiteral("The desktop could not open %1 in a default application for its type.\r\n"
+                         "Choose a program for it with Target > Open Target With...")
+              .arg(target) +
+          kUntouched)
       .toStdString();
 }
 

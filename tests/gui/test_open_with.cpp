@@ -123,17 +123,20 @@ class TestOpenWith : public QObject {
         QString::fromStdString(opening::OpenWith({false, named}, target.toStdString()));
     const QString start =
         QStringLiteral("Could not start the program %1 to open %2:\r\n").arg(named, target);
-    QVERIFY2(error.startsWith(start), qPrintable(error));
+    const QString untouched = QStringLiteral("\r\nThe file itself was not touched.");
+    QVERIFY2(error.startsWith(start) && error.endsWith(untouched), qPrintable(error));
+    const QString why = error.mid(start.size(), error.size() - start.size() - untouched.size());
     if (reason.startsWith('*')) {
-      QVERIFY2(error.endsWith(reason.mid(1)), qPrintable(error));
+      QVERIFY2(why.endsWith(reason.mid(1)), qPrintable(error));
     } else {
-      QCOMPARE(error.mid(start.size()), reason);
+      QCOMPARE(why, reason);
     }
   }
 
   void noProgramNamed() {
     QCOMPARE(opening::OpenWith({false, "  "}, "/games/game.bin"),
-             std::string("No program was chosen to open /games/game.bin with."));
+             std::string("No program was chosen to open /games/game.bin with.\r\n"
+                         "The file itself was not touched."));
   }
 
   // --- The remembered choice ------------------------------------------------------------------

@@ -323,7 +323,8 @@ class TestViewTargetMenus : public QObject {
     QCOMPARE(s.messages.messages[0].title, std::string("Error:"));
     QCOMPARE(
         s.boxes().first(),
-        QStringLiteral("Could not start the program %1 to open %2:\r\nthere is no such program.")
+        QStringLiteral("Could not start the program %1 to open %2:\r\nthere is no such program.\r\n"
+                       "The file itself was not touched.")
             .arg(missing, target));
   }
 
@@ -351,7 +352,9 @@ class TestViewTargetMenus : public QObject {
     s.erode(qPrintable(start), "4");
     QCOMPARE(eroded.count(), start == "1" ? 1 : 0);
     const QString box =
-        QStringLiteral("Could not start the program %1 to open %2:\r\nthere is no such program.")
+        QStringLiteral(
+            "Could not start the program %1 to open %2:\r\nthere is no such program.\r\n"
+            "The file itself was not touched.")
             .arg(missing, target);
     QCOMPARE(s.boxes().contains(box), opens);
     if (opens) QCOMPARE(s.boxes().last(), box);  // after the completion box
