@@ -1,5 +1,7 @@
 #include "preview/preview_decode.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -8,6 +10,8 @@
 
 #include "engine/file_io.h"
 #include "preview/DecoderMessages.h"
+#include "preview/hex_rows.h"
+#include "preview/jpeg_salvage.h"
 
 namespace preview {
 
@@ -37,6 +41,26 @@ bool NamedAsImage(const QString& path) {
   return !suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix);
 }
 
+// A JPEG read whole to look for a stray marker is at most this long.
+constexpr qint64 kMaxSalvagedBytes = qint64{256} << 20;
+
+// The part of a JPEG before a stray marker in its compressed data, decoded at scaled (when
+// valid); a null image when there is no such marker or that part does not decode either.
+QImage DecodeBeforeStrayMarker(const QString& path, const QSize& scaled, qint64& cutAt) {
+  QFile file(path);
+  if (file.size() > kMaxSalvagedBytes || !file.open(QIODevice::ReadOnly)) return {};
+  const std::optional<JpegCut> cut = CutAtStrayMarker(file.readAll());
+  if (!cut) return {};
+  QBuffer buffer;
+  buffer.setData(cut->bytes);
+  QImageReader reader(&buffer, "jpeg");
+  reader.setAutoTransform(true);
+  if (scaled.isValid()) reader.setScaledSize(scaled);
+  const DecoderMessages quiet;  // what it says of the cut is no news
+  cutAt = cut->offset;
+  return reader.read();
+}
+
 void DecodeImage(QImageReader& reader, const QSize& bound, PreviewResult& result) {
   result.format = QString::fromLatin1(reader.format()).toUpper();
   result.imageSize = reader.size();
@@ -48,6 +72,22 @@ void DecodeImage(QImageReader& reader, const QSize& bound, PreviewResult& result
   const DecoderMessages messages;
   result.image = reader.read();
   const QString said = messages.messages().join(QStringLiteral("; "));
+  if (result.image.isNull() && result.format == QLatin1String("JPEG")) {
+    qint64 cutAt = 0;
+    result.image = DecodeBeforeStrayMarker(reader.fileName(), reader.scaledSize(), cutAt);
+    if (!result.image.isNull()) {
+      result.kind = PreviewResult::Kind::Image;
+      const QString why = said.isEmpty() ? reader.errorString() : said;
+      const std::string offset =
+          HexText(static_cast<std::uint64_t>(cutAt), OffsetDigits(result.size));
+      result.note = QStringLiteral(
+                        "Only part of this image decodes. The decoder says: %1 "
+                        "(at offset %2, where it stops)")
+                        .arg(why, QString::fromStdString(offset));
+      if (!result.imageSize.isValid()) result.imageSize = result.image.size();
+      return;
+    }
+  }
   if (result.image.isNull()) {
     result.kind = PreviewResult::Kind::Bytes;
     const QString why = said.isEmpty() ? reader.errorString()

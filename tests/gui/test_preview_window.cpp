@@ -209,6 +209,35 @@ class TestPreviewWindow : public QObject {
     QCOMPARE(shown.pixelColor(10, 119), shown.pixelColor(150, 119));
   }
 
+  // A run that makes a marker in a JPEG's data stops the decoder outright, with no picture; the
+  // part before that marker is shown, and the line says where the decoder stops.
+  void showsThePartBeforeAStrayMarker() {
+    Shown s;
+    const QImage picture = Picture(160, 120);
+    QByteArray jpeg = Encoded(picture, "JPEG", 90);
+    qsizetype at = jpeg.size() * 3 / 4;
+    while (jpeg[at - 1] == '\xFF' || jpeg[at] == '\xFF' || jpeg[at + 1] == '\xFF' ||
+           jpeg[at + 2] == '\xFF')
+      ++at;
+    jpeg[at] = '\xFF';
+    jpeg[at + 1] = '\x5A';
+    Quarnel32::MakeTarget(s.files.write("marked.jpg", jpeg).toStdString());
+    QVERIFY(Refreshed(s.preview));
+
+    QCOMPARE(Page(s.preview), static_cast<QWidget*>(s.preview.imageView()));
+    const QString note = Note(s.preview)->text();
+    const QString offset = QString::number(at, 16).toUpper().rightJustified(8, '0');
+    QVERIFY2(note.startsWith("Only part of this image decodes. The decoder says: ") &&
+                 note.contains("Unsupported marker type 0x5a") &&
+                 note.endsWith(QStringLiteral("(at offset %1, where it stops)").arg(offset)),
+             qPrintable(note));
+    const QImage shown = s.preview.imageView()->image();
+    QCOMPARE(shown.size(), picture.size());
+    const QColor top = shown.pixelColor(80, 2), wanted = picture.pixelColor(80, 2);
+    QVERIFY(qAbs(top.red() - wanted.red()) < 24 && qAbs(top.green() - wanted.green()) < 24);
+    QCOMPARE(shown.pixelColor(10, 119), shown.pixelColor(150, 119));
+  }
+
   void showsTheReadersErrorWhenNothingDecodes_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
