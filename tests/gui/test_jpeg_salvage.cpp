@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include "preview/jpeg_salvage.h"
@@ -105,6 +106,28 @@ class TestJpegSalvage : public QObject {
     if (!cut) return;
     QCOMPARE(cut->offset, offset);
     QCOMPARE(cut->bytes, jpeg.left(offset) + QByteArray("\xFF\xD9"));
+  }
+
+  // Damage anywhere, headers and lengths included: a cut, when there is one, lies inside the file,
+  // past the header of a scan, and its bytes are the file's up to it.
+  void randomDamage() {
+    QRandomGenerator random(11);
+    for (const bool progressive : {false, true}) {
+      const QByteArray whole = Jpeg(progressive);
+      for (int round = 0; round < 2000; ++round) {
+        QByteArray jpeg = whole;
+        const int changes = random.bounded(1, 6);
+        for (int i = 0; i < changes; ++i)
+          jpeg[random.bounded(static_cast<int>(jpeg.size()))] =
+              static_cast<char>(random.bounded(256));
+        if (round % 7 == 0) jpeg.truncate(random.bounded(static_cast<int>(jpeg.size())));
+        const std::optional<preview::JpegCut> cut = preview::CutAtStrayMarker(jpeg);
+        if (!cut) continue;
+        const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+        QVERIFY(scan > 0 && cut->offset > scan + 3 && cut->offset < jpeg.size());
+        QCOMPARE(cut->bytes, jpeg.left(cut->offset) + QByteArray("\xFF\xD9"));
+      }
+    }
   }
 
   // The decoder gives nothing for the damaged picture, and the picture's full size for the cut.
