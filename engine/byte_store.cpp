@@ -13,8 +13,8 @@ namespace {
 // once costs no page faults the second time. Shared by every store, on any thread.
 class ChunkPool {
  public:
-  // Never destroyed: the stores of the process state are emptied at the program's end, after
-  // every static made later than it, this one included, would be gone.
+  // Never destroyed: stores that live as long as the process (its state) are destroyed at exit,
+  // after a pool made on first use would be, and still give their chunks back.
   static ChunkPool& Instance() {
     static ChunkPool* const pool = new ChunkPool;
     return *pool;

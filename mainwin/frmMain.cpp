@@ -138,6 +138,7 @@ bool frmMain::LoadTargetFile(const std::string& path) {
   lblHexSize->setText(QString::number(report.length, 16).toUpper());
   Quarnel32::SetStatus("Ready...");
   if (!report.workingCopyTaken) Quarnel32::ShowError(report.workingCopyError);
+  UpdateEditMenu();
   emit targetLoaded();
   return true;
 }
@@ -146,6 +147,7 @@ bool frmMain::LoadTargetFile(const std::string& path) {
 void frmMain::cmdErodeClick() {
   const Quarnel32::RunOutcome outcome = RunErode(ReadRunSettings());
   ShowLatestLog();
+  UpdateEditMenu();
   if (outcome != Quarnel32::RunOutcome::Refused) emit targetEroded();
 }
 
@@ -172,6 +174,7 @@ void frmMain::cmdRestoreClick() {
   } else {
     Quarnel32::ShowError(report.error);
   }
+  UpdateEditMenu();
 }
 
 // Erodes only a target that was put back whole: a refused restore leaves everything as it was.

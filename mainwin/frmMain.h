@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
+
 #include <memory>
 #include <string>
 
@@ -22,6 +24,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class StatusLine;
+class WindowSeed;
 class frmLoad;
 class frmSaveText;
 
@@ -46,6 +49,13 @@ class frmMain final : public QMainWindow {
   [[nodiscard]] SlopeWindow& slopeWindow() { return slope_; }
   [[nodiscard]] PredefinedWindow& predefinedWindow() { return predefined_; }
 
+  // Tools menu: recipes of every run setting, and the random seed (frmMain_menus_tools.cpp).
+  // Each gives false, with an error box, when it could not; a recipe that is no good changes
+  // nothing.
+  bool SaveSettings(const QString& path);
+  bool OpenSettings(const QString& path);
+  [[nodiscard]] WindowSeed& randomSeed() { return *seed_; }
+
   // Client widths in twips with the log panel in view and out of view.
   static constexpr int kFullClientWidth = 10335;
   static constexpr int kNarrowClientWidth = 6615;
@@ -54,10 +64,11 @@ class frmMain final : public QMainWindow {
  signals:
   // What has just happened to the target: it was made the target; a run of Erode that was not
   // refused wrote it (Re-Erode's run too); it was put back from the working copy (Re-Erode puts it
-  // back first).
+  // back first); Undo Erode or Redo Erode wrote it, in full or part way.
   void targetLoaded();
   void targetEroded();
   void targetRestored();
+  void targetStepped();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -66,6 +77,7 @@ class frmMain final : public QMainWindow {
 
  private:
   void createMenu();
+  void createToolsMenu();
   void createMainFrame();
   void createRangeFrame();
   void createSearchFrame();
@@ -89,11 +101,23 @@ class frmMain final : public QMainWindow {
   void mnuFile_ExitClick();
   void mnuHelp_HelpClick();
   void mnuHelp_AboutClick();
+  // The Edit menu (frmMain_menus_edit.cpp), inserted before the menu given.
+  void createEditMenu(QMenu* before);
+  void mnuEdit_UndoClick();
+  void mnuEdit_RedoClick();
+  void StepThroughHistory(bool undo);
+  // Undo and Redo are offered only when there is a run to step to.
+  void UpdateEditMenu();
+  void mnuTools_SeedClick();
+  void mnuTools_SaveSettingsClick();
+  void mnuTools_OpenSettingsClick();
   // The click handler of the six replacement-mode options.
   void SwitchValueDialogs(const QRadioButton* clicked);
 
-  // The View and Target menus, and files dropped on the window (frmMain_menus_view.cpp).
-  void createViewAndTargetMenus(QMenu* before);
+  // The View and Target menus, each inserted before the menu given, and files dropped on the
+  // window (frmMain_menus_view.cpp).
+  void createViewMenu(QMenu* before);
+  void createTargetMenu(QMenu* before);
   void acceptTargetDrops();
   void mnuView_PreviewClick();
   void mnuTarget_OpenWithClick();
@@ -165,6 +189,12 @@ class frmMain final : public QMainWindow {
   QAction* mnuFile_Exit = nullptr;
   QAction* mnuHelp_Help = nullptr;
   QAction* mnuHelp_About = nullptr;
+  QAction* mnuEdit_Undo = nullptr;
+  QAction* mnuEdit_Redo = nullptr;
+  QAction* mnuTools_Seed = nullptr;
+  QAction* mnuTools_SaveSettings = nullptr;
+  QAction* mnuTools_OpenSettings = nullptr;
+  WindowSeed* seed_ = nullptr;
 
   QMenu* mnuView = nullptr;
   QAction* mnuView_Preview = nullptr;

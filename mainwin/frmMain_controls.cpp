@@ -120,7 +120,11 @@ void frmMain::createMenu() {
   mnuHelp_About = mnuHelp->addAction("&About");
   mnuHelp_About->setObjectName("mnuHelp_About");
 
-  createViewAndTargetMenus(mnuHelp);
+  // The menus beyond File and Help go between them, each inserted before Help.
+  createEditMenu(mnuHelp);
+  createViewMenu(mnuHelp);
+  createTargetMenu(mnuHelp);
+  createToolsMenu();
 }
 
 void frmMain::createMainFrame() {

@@ -43,10 +43,18 @@ QString RecentCaption(int number, const QString& path) {
 
 }  // namespace
 
-void frmMain::createViewAndTargetMenus(QMenu* before) {
+void frmMain::createViewMenu(QMenu* before) {
   mnuView = InsertedMenu(menuBar(), before, "mnuView", "&View");
   mnuView_Preview = Entry(mnuView, "mnuView_Preview", "&Preview");
+  connect(mnuView_Preview, &QAction::triggered, this, &frmMain::mnuView_PreviewClick);
 
+  // The preview follows whatever changes the target.
+  for (auto changed : {&frmMain::targetLoaded, &frmMain::targetEroded, &frmMain::targetRestored,
+                       &frmMain::targetStepped})
+    connect(this, changed, this, [] { RefreshPreviewWindow(); });
+}
+
+void frmMain::createTargetMenu(QMenu* before) {
   mnuTarget = InsertedMenu(menuBar(), before, "mnuTarget", "&Target");
   mnuTarget_Recent = mnuTarget->addMenu("&Recent Files");
   mnuTarget_Recent->setObjectName("mnuTarget_Recent");
@@ -58,22 +66,18 @@ void frmMain::createViewAndTargetMenus(QMenu* before) {
   mnuTarget_OpenAfterErode->setChecked(opening::OpensAfterErode());
   FillRecentMenu();
 
-  connect(mnuView_Preview, &QAction::triggered, this, &frmMain::mnuView_PreviewClick);
   connect(mnuTarget_Recent, &QMenu::aboutToShow, this, &frmMain::FillRecentMenu);
   connect(mnuTarget_OpenWith, &QAction::triggered, this, &frmMain::mnuTarget_OpenWithClick);
   connect(mnuTarget_OpenAfterErode, &QAction::triggered, this,
           &frmMain::mnuTarget_OpenAfterErodeClick);
 
-  // What the target's changes mean for the preview, the recent list and Open After Every Erode.
+  // What the target's changes mean for the recent list and Open After Every Erode.
   connect(this, &frmMain::targetLoaded, this, [this] {
     opening::AddRecentFile(QString::fromStdString(Quarnel32::State().targetPath));
     FillRecentMenu();
     mnuTarget_OpenWith->setEnabled(true);
-    RefreshPreviewWindow();
   });
-  connect(this, &frmMain::targetRestored, this, [] { RefreshPreviewWindow(); });
   connect(this, &frmMain::targetEroded, this, [this] {
-    RefreshPreviewWindow();
     if (mnuTarget_OpenAfterErode->isChecked()) OpenTargetOutside();
   });
 }

@@ -1,7 +1,7 @@
 // The View and Target menus of the main window and the other ways a target comes in: where the
-// menus sit, the preview following every load, run and restore, Open Target With and Open After
-// Every Erode, the recent targets, the command line and files dropped on the window. Every way in
-// goes through the load and its refusals.
+// menus sit, the preview following every load, run, restore, undo and redo, Open Target With and
+// Open After Every Erode, the recent targets, the command line and files dropped on the window.
+// Every way in goes through the load and its refusals.
 
 #include <QAction>
 #include <QApplication>
@@ -155,7 +155,13 @@ class TestViewTargetMenus : public QObject {
     frmMain window;
     QStringList titles;
     for (QAction* menu : window.menuBar()->actions()) titles << menu->text();
-    QCOMPARE(titles, (QStringList{"&File", "&View", "&Target", "&Help"}));
+    // In the menu bar's order: File, Edit, View, Target, Patch, Tools, Help (those there are).
+    QCOMPARE(titles.first(), QString("&File"));
+    QCOMPARE(titles.last(), QString("&Help"));
+    const qsizetype view = titles.indexOf("&View");
+    QVERIFY2(view > titles.indexOf("&Edit") && titles.indexOf("&Target") == view + 1,
+             qPrintable(titles.join(' ')));
+    if (titles.contains("&Tools")) QVERIFY(titles.indexOf("&Tools") > view + 1);
     QCOMPARE(Find<QMenu>(window, "mnuView")->actions(),
              QList<QAction*>{Action(window, "mnuView_Preview")});
     QMenu* target = Find<QMenu>(window, "mnuTarget");
@@ -228,6 +234,13 @@ class TestViewTargetMenus : public QObject {
     QCOMPARE(changes(), QString("No byte differs from the working copy."));
 
     QTimer::singleShot(0, &s.window, [&s] { s.erode("1", "4"); });
+    QVERIFY(WaitFor(*preview, &frmPreview::changesListed));
+    QCOMPARE(changes(), QString("1 changed range, 4 bytes."));
+
+    QTimer::singleShot(0, &s.window, [&s] { Action(s.window, "mnuEdit_Undo")->trigger(); });
+    QVERIFY(WaitFor(*preview, &frmPreview::changesListed));
+    QCOMPARE(changes(), QString("No byte differs from the working copy."));
+    QTimer::singleShot(0, &s.window, [&s] { Action(s.window, "mnuEdit_Redo")->trigger(); });
     QVERIFY(WaitFor(*preview, &frmPreview::changesListed));
     QCOMPARE(changes(), QString("1 changed range, 4 bytes."));
 
