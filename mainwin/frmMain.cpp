@@ -53,6 +53,7 @@ frmMain::frmMain(QWidget* parent)
   createStatusLine();
   setTabOrderOfControls();
   connectHandlers();
+  acceptTargetDrops();
 
   // Nothing can be set or run until a file is loaded; the menu works from the start.
   fraMain->setEnabled(false);
@@ -138,19 +139,21 @@ bool frmMain::LoadTargetFile(const std::string& path) {
   Quarnel32::SetStatus("Ready...");
   if (!report.workingCopyTaken) Quarnel32::ShowError(report.workingCopyError);
   UpdateEditMenu();
+  emit targetLoaded();
   return true;
 }
 
 // Runs the Erode command over the settings the controls hold now, then shows the newest lines.
 void frmMain::cmdErodeClick() {
-  RunErode(ReadRunSettings());
+  const Quarnel32::RunOutcome outcome = RunErode(ReadRunSettings());
   ShowLatestLog();
   UpdateEditMenu();
+  if (outcome != Quarnel32::RunOutcome::Refused) emit targetEroded();
 }
 
 // The windows stay painted while the pass runs; the slope and predefined values windows are read
 // through the UI thread.
-void frmMain::RunErode(const Quarnel32::RunSettings& settings) {
+Quarnel32::RunOutcome frmMain::RunErode(const Quarnel32::RunSettings& settings) {
   const std::string& target = Quarnel32::State().targetPath;
   ui::WorkProgress backup(QStringLiteral("Backup Copy"),
                           targetfile::DescribeCopy(target, QStringLiteral("the Backup folder")),
@@ -158,13 +161,16 @@ void frmMain::RunErode(const Quarnel32::RunSettings& settings) {
   Quarnel32::PassOptions options;
   options.backupProgress = targetfile::CopyProgressTo(backup);
   const ReportsToUiThread reports;
-  ui::RunBusy([&] { Quarnel32::Erode({settings, slope_, predefined_}, options); });
+  Quarnel32::RunOutcome outcome = Quarnel32::RunOutcome::Refused;
+  ui::RunBusy([&] { outcome = Quarnel32::Erode({settings, slope_, predefined_}, options); });
+  return outcome;
 }
 
 void frmMain::cmdRestoreClick() {
   const targetfile::RestoreReport report = targetfile::RestoreTargetShowingProgress();
   if (report.restored) {
     Quarnel32::SetStatus("File Restored");
+    emit targetRestored();
   } else {
     Quarnel32::ShowError(report.error);
   }
@@ -178,6 +184,7 @@ void frmMain::cmdReErodeClick() {
     Quarnel32::ShowError(report.error);
     return;
   }
+  emit targetRestored();
   cmdErodeClick();
 }
 

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+
 #include <memory>
 #include <string>
 
@@ -60,6 +61,17 @@ class frmMain final : public QMainWindow {
   static constexpr int kNarrowClientWidth = 6615;
   static constexpr int kClientHeight = 4935;
 
+ signals:
+  // What has just happened to the target: it was made the target; a run of Erode that was not
+  // refused wrote it (Re-Erode's run too); it was put back from the working copy (Re-Erode puts it
+  // back first); Undo Erode or Redo Erode wrote it, in full or part way; a patch was applied to it,
+  // in full or part way.
+  void targetLoaded();
+  void targetEroded();
+  void targetRestored();
+  void targetStepped();
+  void targetPatched();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,7 +93,7 @@ class frmMain final : public QMainWindow {
 
   void cmdErodeClick();
   // The Erode command off the UI thread, its reports carried over to the windows.
-  void RunErode(const Quarnel32::RunSettings& settings);
+  Quarnel32::RunOutcome RunErode(const Quarnel32::RunSettings& settings);
   void cmdRestoreClick();
   void cmdReErodeClick();
   void cmdSaveLogClick();
@@ -107,6 +119,17 @@ class frmMain final : public QMainWindow {
   void mnuPatch_ApplyClick();
   // The click handler of the six replacement-mode options.
   void SwitchValueDialogs(const QRadioButton* clicked);
+
+  // The View and Target menus, each inserted before the menu given, and files dropped on the
+  // window (frmMain_menus_view.cpp).
+  void createViewMenu(QMenu* before);
+  void createTargetMenu(QMenu* before);
+  void acceptTargetDrops();
+  void mnuView_PreviewClick();
+  void mnuTarget_OpenWithClick();
+  void mnuTarget_OpenAfterErodeClick();
+  void FillRecentMenu();
+  void OpenTargetOutside();
 
   void ShowLatestLog();
   void SetClientWidth(int twips);
@@ -180,6 +203,13 @@ class frmMain final : public QMainWindow {
   WindowSeed* seed_ = nullptr;
   QAction* mnuPatch_Export = nullptr;
   QAction* mnuPatch_Apply = nullptr;
+
+  QMenu* mnuView = nullptr;
+  QAction* mnuView_Preview = nullptr;
+  QMenu* mnuTarget = nullptr;
+  QMenu* mnuTarget_Recent = nullptr;
+  QAction* mnuTarget_OpenWith = nullptr;
+  QAction* mnuTarget_OpenAfterErode = nullptr;
 
   SlopeWindow slope_;
   PredefinedWindow predefined_;

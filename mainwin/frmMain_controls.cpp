@@ -121,8 +121,10 @@ void frmMain::createMenu() {
   mnuHelp_About->setObjectName("mnuHelp_About");
 
   // The menus beyond File and Help go between them, each inserted before Help, in the order File,
-  // Edit, Patch, Tools, Help.
+  // Edit, View, Target, Patch, Tools, Help.
   createEditMenu(mnuHelp);
+  createViewMenu(mnuHelp);
+  createTargetMenu(mnuHelp);
   createPatchMenu(mnuHelp);
   createToolsMenu();
 }

@@ -52,4 +52,5 @@ void frmMain::StepThroughHistory(bool undo) {
     Quarnel32::ShowError(result.text);
   }
   UpdateEditMenu();
+  if (result.outcome != Quarnel32::HistoryResult::Outcome::Refused) emit targetStepped();
 }

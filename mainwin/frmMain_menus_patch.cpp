@@ -30,7 +30,7 @@ QString MiB(std::uint64_t bytes) { return QString::number(bytes >> 20); }
 
 }  // namespace
 
-// Between Edit and Tools: inserted before the menu given (Help) after Edit and before Tools.
+// Between Target and Tools: inserted before the menu given (Help) after Target, before Tools.
 void frmMain::createPatchMenu(QMenu* before) {
   auto* mnuPatch = new QMenu(QStringLiteral("&Patch"), this);
   mnuPatch->setObjectName("mnuPatch");
@@ -98,6 +98,7 @@ void frmMain::mnuPatch_ApplyClick() {
   });
   // A patch that changed the file leaves no run to undo or redo.
   UpdateEditMenu();
+  if (report.targetChanged) emit targetPatched();
   if (!report.applied) {
     Quarnel32::ShowError(report.error);
     return;

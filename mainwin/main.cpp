@@ -1,6 +1,8 @@
-// Quarnel: starts the main window with every setting at its initial value.
+// Quarnel: starts the main window with every setting at its initial value, and loads the file
+// named on the command line, if any.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QStandardPaths>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "engine/quarnel32.h"
 #include "mainwin/MessageBoxSink.h"
 #include "mainwin/frmMain.h"
+#include "opening/command_line.h"
 #include "targetfile/target_file.h"
 #include "ui/program_icon.h"
 #include "ui/program_look.h"
@@ -15,6 +18,9 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName("Quarnel");
+  QCommandLineParser parser;
+  opening::DescribeCommandLine(parser);
+  parser.process(app);
   ui::ApplyProgramLook();
 
   const std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
@@ -40,6 +46,8 @@ int main(int argc, char* argv[]) {
   {
     frmMain window;
     window.show();
+    opening::LoadCommandLineTarget(
+        parser, &window, [&window](const std::string& path) { window.LoadTargetFile(path); });
     result = QApplication::exec();
   }
   Quarnel32::SetMessageSink(nullptr);

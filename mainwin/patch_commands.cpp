@@ -191,6 +191,7 @@ ApplyReport ApplyToTarget(const std::string& path,
   // The file changed outside any run: Undo must not put the bytes of a run back over it.
   if (result.end == End::Applied || result.targetTouched) Quarnel32::State().history.Clear();
   report.applied = result.end == End::Applied;
+  report.targetChanged = report.applied || result.targetTouched;
   report.length = result.length;
   if (!report.applied) {
     report.error = result.targetTouched ? PartlyPatched(path, result.problem)

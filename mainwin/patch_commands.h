@@ -49,8 +49,9 @@ ExportReport ExportChanges(const std::string& path, const targetfile::CopyProgre
 
 struct ApplyReport {
   bool applied = false;
-  std::string error;         // when !applied: the message box text
-  std::uint64_t length = 0;  // when applied: the target's length now
+  bool targetChanged = false;  // applied, or stopped part way without the bytes put back
+  std::string error;           // when !applied: the message box text
+  std::uint64_t length = 0;    // when applied: the target's length now
 };
 
 // Checks the patch at path whole, then applies it to the target in place. A patch that is

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "engine/quarnel32.h"
+#include "opening/ProgramSettings.h"
 #include "ui/colours.h"
 #include "ui/twips.h"
 
@@ -70,8 +71,31 @@ void CheckWhiteOnBlack(QWidget* box) {
   QCOMPARE(box->palette().color(QPalette::Text), QColor(Qt::white));
 }
 
+void FreshSettings() {
+  static QTemporaryDir folder;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+  opening::ProgramSettings().clear();
+}
+
+QString WriteArgumentRecorder(const QString& folder, const QString& writesTo) {
+  const QString path = QDir(folder).filePath("record-argument.sh");
+  QFile script(path);
+  if (!script.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+  // The file is written under another name and renamed, so that it is never seen half written.
+  QString quoted = writesTo;
+  quoted.replace("'", "'\\''");
+  script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n")
+                   .arg(quoted)
+                   .toUtf8());
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return path;
+}
+
 FreshProcess::FreshProcess() {
   Quarnel32::ResetState();
+  FreshSettings();
   QDir(dir_.path()).mkdir("Backup");
   Quarnel32::State().programFolder = QDir::toNativeSeparators(dir_.path()).toStdString();
 }

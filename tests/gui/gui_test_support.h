@@ -70,8 +70,16 @@ class MessageRecorder final : public Quarnel32::MessageSink {
   std::vector<RecordedMessage> messages;
 };
 
-// Resets the process state and points the program folder at a new temporary folder that holds
-// an empty "Backup" folder.
+// Points the settings the program remembers between runs at a folder of the test program's own,
+// and empties them, so that no test sees another's and none touches the user's.
+void FreshSettings();
+
+// Writes an executable script into folder that writes its first argument, exactly, to the file
+// writesTo; gives its path. A program to start that the test can watch.
+[[nodiscard]] QString WriteArgumentRecorder(const QString& folder, const QString& writesTo);
+
+// Resets the process state and the remembered settings, and points the program folder at a new
+// temporary folder that holds an empty "Backup" folder.
 class FreshProcess {
  public:
   FreshProcess();

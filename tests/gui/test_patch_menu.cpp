@@ -1,5 +1,5 @@
 // The Patch menu driven through its actions, with the file dialogs answered by the test: where it
-// sits in the menu bar (between Edit and Tools), export and apply round trips, the format a name
+// sits in the menu bar (between Target and Tools), export and apply round trips, the format a name
 // chooses, refused and failing patches (a box, the file as it was, the run history kept), the run
 // history cleared by a patch that applies, no log lines, and an export onto a full disk.
 
@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -107,12 +108,13 @@ class TestPatchMenu : public QObject {
   Q_OBJECT
 
  private slots:
-  void sitsBetweenEditAndTools() {
+  void sitsBetweenTargetAndTools() {
     FreshProcess process;
     frmMain window;
     QStringList titles;
     for (QAction* entry : window.menuBar()->actions()) titles << entry->text();
-    QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Patch", "&Tools", "&Help"}));
+    QCOMPARE(titles,
+             (QStringList{"&File", "&Edit", "&View", "&Target", "&Patch", "&Tools", "&Help"}));
     auto* menu = Find<QMenu>(window, "mnuPatch");
     QCOMPARE(menu->actions(), (QList<QAction*>{Find<QAction>(window, "mnuPatch_Export"),
                                                Find<QAction>(window, "mnuPatch_Apply")}));
@@ -152,7 +154,9 @@ class TestPatchMenu : public QObject {
     QCOMPARE(ReadFile(target), original);
     const std::size_t lines = s.logLines();
     const std::size_t boxes = s.messages.messages.size();
+    QSignalSpy patched(&s.window, &frmMain::targetPatched);
     s.apply(s.path(patchName));
+    QCOMPARE(patched.count(), 1);
     QCOMPARE(QString::fromStdString(s.dialogs.offeredFolder),
              QDir::toNativeSeparators(s.files.path()));
     QCOMPARE(ReadFile(target), eroded);
@@ -260,8 +264,10 @@ class TestPatchMenu : public QObject {
     faults.path = target.toStdString();
     faults.writeLimit = 100;
     if (failWrites) Quarnel32::SetFileFaults(&faults);
+    QSignalSpy patched(&s.window, &frmMain::targetPatched);
     s.apply(s.path(name));
     Quarnel32::SetFileFaults(nullptr);
+    QCOMPARE(patched.count(), 0);
 
     QCOMPARE(s.messages.messages.size(), boxes + 1);
     QCOMPARE(s.messages.messages.back().icon, Quarnel32::MessageIcon::Error);
