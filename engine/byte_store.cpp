@@ -50,6 +50,10 @@ IoStatus ByteStore::SpillOldest() {
       std::error_code ec;
       folder = std::filesystem::temp_directory_path(ec).string();
     }
+    // The cache folder of a new account may not exist yet; one that cannot be made fails the
+    // opening, with its reason.
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
     if (IoStatus opened = file_.OpenTemporary(folder); !opened) return opened;
   }
   std::size_t written = 0;

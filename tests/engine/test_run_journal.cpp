@@ -241,6 +241,23 @@ TEST_F(RunJournalTest, ScatteredChangesAreUndoneAndRedoneWholeOrPartWay) {
   }
 }
 
+TEST(ByteStore, BytesBeyondTheBudgetGoToAFolderMadeWhenFirstNeeded) {
+  const std::filesystem::path parent = testing_support::MakeTemporaryFolder("quarnel-store-");
+  const std::filesystem::path folder = parent / "cache" / "Quarnel";
+  ByteStore store;
+  store.SetFolder(folder.string());
+  store.SetBudget(ByteStore::kChunkBytes);
+  const Bytes bytes = RandomBytes(3 * ByteStore::kChunkBytes, 10);
+  ASSERT_TRUE(store.Append(bytes.data(), bytes.size()));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_GE(store.FileBytes(), 2 * ByteStore::kChunkBytes);
+  Bytes back(bytes.size());
+  ASSERT_TRUE(store.Read(0, back.data(), back.size()));
+  EXPECT_EQ(back, bytes);
+  store.Clear();
+  std::filesystem::remove_all(parent);
+}
+
 // The process state holds stores and lives until exit, so its stores are destroyed after
 // anything first used later, such as the pool of spare chunks.
 TEST(ByteStoreDeathTest, AStoreDestroyedAtExitAfterThePoolWasFirstUsedEndsCleanly) {
