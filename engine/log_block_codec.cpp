@@ -1,6 +1,7 @@
 #include "engine/log_block_codec.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Quarnel32::log_block {
 namespace {
@@ -56,6 +57,7 @@ std::uint8_t ModeFor(std::int32_t value, std::uint16_t oldValue, bool keepOld) {
   return static_cast<std::uint8_t>(valueKind * 3 + oldKind);
 }
 
+
 void BlockWriter::Reset(std::uint64_t base) {
   *this = BlockWriter{};
   last_ = base;
@@ -71,6 +73,10 @@ void BlockWriter::Start(std::uint8_t* data, std::size_t capacity, std::uint64_t 
 void BlockWriter::Moved(std::uint8_t* data, std::size_t capacity) {
   at_ = data + (at_ - data_);
   if (groupOpen_) groupHeader_ = data + (groupHeader_ - data_);
+  if (pickedOpen_) {
+    pickedCount_ = data + (pickedCount_ - data_);
+    if (pickedMask_) pickedMask_ = data + (pickedMask_ - data_);
+  }
   data_ = data;
   capacity_ = capacity;
   UpdateGroupEnd();
@@ -92,6 +98,8 @@ void BlockWriter::EndGroup() {
   Seal();
   lines_ += GroupLines();
   groupOpen_ = false;
+  if (pickedOpen_) EndPickedCall();
+  pickedOpen_ = false;
   groupEnd_ = at_;
 }
 
@@ -109,7 +117,7 @@ void BlockWriter::UpdateGroupEnd() {
   groupEnd_ = data_ + std::min(groupLimit, roomLimit);
 }
 
-void BlockWriter::PutValues(std::int32_t value, std::uint16_t oldValue) {
+void BlockWriter::PutLineBytes(std::int32_t value, std::uint16_t oldValue) {
   std::uint32_t v = static_cast<std::uint32_t>(value) - valueBase_;
   for (unsigned i = 0; i < valueWidth_; ++i, v >>= 8) *at_++ = static_cast<std::uint8_t>(v);
   for (unsigned i = 0; i < oldWidth_; ++i, oldValue >>= 8)
@@ -133,7 +141,7 @@ void BlockWriter::PutLine(std::uint64_t position, std::uint16_t oldValue, std::i
     step_ = delta;
     ++lines_;
   }
-  PutValues(value, oldValue);
+  PutLineBytes(value, oldValue);
   last_ = position;
   UpdateGroupEnd();
 }
@@ -153,8 +161,257 @@ void BlockWriter::PutProgression(std::uint64_t first, std::uint64_t step, std::u
   UpdateGroupEnd();
 }
 
+template <typename Old, typename Value>
+std::size_t BlockWriter::ContinueGroup(const Old* oldValues, const Value* values,
+                                       std::size_t most) {
+  std::uint8_t* at = at_;
+  const std::uint8_t* const end = groupEnd_;
+  if constexpr (sizeof(Value) == 1) {
+    if (!oldValues && lineWidth_ == 1 && valueBase_ == 0) {  // a byte a line, any byte
+      const std::size_t lines = std::min(most, static_cast<std::size_t>(end - at));
+      std::memcpy(at, values, lines);
+      at_ = at + lines;
+      return lines;
+    }
+  }
+  // The mode in locals: the stores below may alias anything.
+  const std::uint32_t base = valueBase_, span = valueSpan_, oldMax = oldMax_, valueBits = valueBits_;
+  const std::size_t width = lineWidth_;
+  std::size_t k = 0;
+  for (; k < most && at < end; ++k) {
+    const std::uint32_t v = static_cast<std::uint32_t>(static_cast<std::int32_t>(values[k])) - base;
+    const std::uint32_t old = oldValues ? oldValues[k] : 0;
+    if (v > span || old > oldMax) break;
+    std::uint64_t bytes = v | (std::uint64_t{old} << valueBits);
+    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+    std::memcpy(at, &bytes, sizeof bytes);
+    at += width;
+  }
+  at_ = at;
+  return k;
+}
+
+template <typename Old, typename Value>
+std::size_t BlockWriter::PutLines(std::uint64_t first, std::uint64_t step, const Old* oldValues,
+                                  const Value* values, std::size_t count, bool keepOld) {
+  std::size_t k = 0;
+  while (k < count) {
+    const std::uint64_t position = first + step * k;
+    if (at_ < groupEnd_ && position - last_ == step_) {
+      // The open group takes the lines that Continue would, all at once.
+      const std::size_t most = step == step_ ? count - k : 1;
+      const std::size_t added = ContinueGroup(oldValues ? oldValues + k : nullptr, values + k, most);
+      if (added > 0) {
+        k += added;
+        last_ = first + step * (k - 1);
+        continue;
+      }
+    }
+    if (!HasRoom(kMaxLineBytes)) break;
+    PutLine(position, oldValues ? oldValues[k] : std::uint16_t{0}, static_cast<std::int32_t>(values[k]),
+            keepOld, false);
+    ++k;
+  }
+  return k;
+}
+
+template <typename Value>
+std::size_t BlockWriter::PutValueLines(std::uint64_t first, std::uint64_t step,
+                                       const Value* values, std::size_t count, bool keepOld) {
+  return PutLines(first, step, static_cast<const std::uint8_t*>(nullptr), values, count, keepOld);
+}
+
+template <typename Old, typename Value>
+std::size_t BlockWriter::PutReplacedLines(std::uint64_t first, std::uint64_t step,
+                                          std::size_t count, const std::uint8_t* replaced,
+                                          const Old* oldValues, const Value* values,
+                                          bool keepOld) {
+  std::size_t lines = 0;
+  for (std::size_t k = 0; k < count; ++k) lines += replaced[k] != 0;
+  if (lines == 0) {
+    if (CarriesPicked(first, step)) pickedTaken_ += count;  // so the entry may go on after them
+    return count;
+  }
+  // Every position a line: a group at the step, as one by one.
+  if (lines == count) return PutLines(first, step, oldValues, values, count, keepOld);
+  // A mask byte for eight positions pays for itself when one in sixteen has a line.
+  if (lines * 16 >= count)
+    return PutPicked(first, step, count, replaced, oldValues, values, keepOld);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (replaced[k] == 0) continue;
+    const std::uint64_t position = first + step * k;
+    const std::int32_t value = values[k];
+    if (Continue(position, oldValues[k], value)) continue;
+    if (!HasRoom(kMaxLineBytes)) return k;
+    PutLine(position, oldValues[k], value, keepOld, false);
+  }
+  return count;
+}
+
+template <typename Old, typename Value>
+std::size_t BlockWriter::PutPicked(std::uint64_t first, std::uint64_t step, std::size_t count,
+                                   const std::uint8_t* replaced, const Old* oldValues,
+                                   const Value* values, bool keepOld) {
+  std::size_t k = 0;
+  std::size_t index = pickedTaken_;  // of position k in the entry
+  if (!CarriesPicked(first, step)) {
+    while (replaced[k] == 0) ++k;  // the entry starts at its first line
+    if (!HasRoom(kMaxPickedBytes)) return k;
+    StartPicked(first + step * k, step, ModeForLine(values[k], oldValues[k], keepOld));
+    index = 0;
+  }
+  std::size_t oneByOneUntil = 0;  // an octet with a line the mode does not hold goes one by one
+  while (k < count) {
+    if (k >= oneByOneUntil && index % 8 == 0 && count - k >= 8) {
+      if (OctetHeld(replaced + k, oldValues + k, values + k)) {
+        if (!HasRoom(PickedLineRoom(index) + 7 * std::size_t{lineWidth_})) break;
+        AddPickedOctet(index, replaced + k, oldValues + k, values + k);
+        k += 8;
+        index += 8;
+        continue;
+      }
+      oneByOneUntil = k + 8;
+    }
+    if (replaced[k] != 0) {
+      if (!LineHeld(values[k], oldValues[k])) {
+        // As one by one: the mode changes, here in a new entry.
+        if (!HasRoom(kMaxPickedBytes)) break;
+        StartPicked(first + step * k, step, ModeForLine(values[k], oldValues[k], keepOld));
+        index = 0;
+      } else if (!HasRoom(PickedLineRoom(index))) {
+        break;
+      }
+      AddPickedLine(index, values[k], oldValues[k]);
+    }
+    ++k;
+    ++index;
+  }
+  pickedTaken_ = index;
+  EndPickedCall();
+  return k;
+}
+
+template <typename Old, typename Value>
+bool BlockWriter::OctetHeld(const std::uint8_t* replaced, const Old* oldValues,
+                            const Value* values) const {
+  if constexpr (sizeof(Value) == 1 && sizeof(Old) == 1) {
+    return true;  // every mode holds byte values and old bytes
+  } else {
+    bool held = true;
+    for (unsigned b = 0; b < 8; ++b) held &= replaced[b] == 0 || LineHeld(values[b], oldValues[b]);
+    return held;
+  }
+}
+
+std::uint8_t BlockWriter::ModeForLine(std::int32_t value, std::uint16_t oldValue,
+                                      bool keepOld) const {
+  return ModeHolds(kModeTable[mode_], value, oldValue, keepOld) ? mode_
+                                                                : ModeFor(value, oldValue, keepOld);
+}
+
+bool BlockWriter::CarriesPicked(std::uint64_t first, std::uint64_t step) const {
+  // Only a few octets without lines may lie between: a new entry costs about as much.
+  constexpr std::size_t kMostSkippedOctets = 4;
+  return pickedOpen_ && step == pickedStep_ && first == pickedFirst_ + step * pickedTaken_ &&
+         pickedTaken_ / 8 <= pickedOctets_ + kMostSkippedOctets;
+}
+
+void BlockWriter::StartPicked(std::uint64_t first, std::uint64_t step, std::uint8_t mode) {
+  EndGroup();
+  if (mode != mode_) {
+    UseMode(mode);
+    *at_++ = static_cast<std::uint8_t>(kSetMode + mode_);
+  }
+  *at_++ = kPicked;
+  at_ = PutVarint(at_, ZigZag(first - last_));
+  at_ = PutVarint(at_, ZigZag(step));
+  pickedCount_ = at_;
+  at_ += 3;
+  pickedOpen_ = true;
+  pickedMask_ = nullptr;
+  pickedFirst_ = first;
+  pickedStep_ = step;
+  pickedLines_ = pickedOctets_ = pickedTaken_ = 0;
+  step_ = step;
+}
+
+std::size_t BlockWriter::PickedLineRoom(std::size_t index) const {
+  const std::size_t octet = index / 8;
+  return (octet > pickedOctets_ ? octet - pickedOctets_ : 0) + 1 + lineWidth_;
+}
+
+void BlockWriter::AddPickedLine(std::size_t index, std::int32_t value, std::uint16_t oldValue) {
+  const std::size_t octet = index / 8;
+  if (octet >= pickedOctets_) {
+    for (; pickedOctets_ < octet; ++pickedOctets_) *at_++ = 0;
+    pickedMask_ = at_;
+    *at_++ = 0;
+    ++pickedOctets_;
+  }
+  *pickedMask_ = static_cast<std::uint8_t>(*pickedMask_ | (1u << (index % 8)));
+  PutLineBytes(value, oldValue);
+  pickedLines_ = index + 1;
+  last_ = pickedFirst_ + pickedStep_ * index;
+  ++lines_;
+}
+
+template <typename Old, typename Value>
+void BlockWriter::AddPickedOctet(std::size_t index, const std::uint8_t* replaced,
+                                 const Old* oldValues, const Value* values) {
+  for (; pickedOctets_ < index / 8; ++pickedOctets_) *at_++ = 0;
+  unsigned mask = 0;
+  for (unsigned b = 0; b < 8; ++b) mask |= unsigned{replaced[b] != 0} << b;
+  std::uint8_t* at = at_;
+  *at++ = static_cast<std::uint8_t>(mask);
+  ++pickedOctets_;
+  if (mask != 0) {
+    pickedMask_ = at - 1;
+    // Every position's bytes are stored; only a line's move the end on.
+    const std::uint32_t base = valueBase_, valueBits = valueBits_;
+    const std::size_t width = lineWidth_;
+    for (unsigned b = 0; b < 8; ++b) {
+      const std::uint32_t v = static_cast<std::uint32_t>(static_cast<std::int32_t>(values[b])) - base;
+      std::uint64_t bytes = v | (std::uint64_t{oldValues[b]} << valueBits);
+      if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+      std::memcpy(at, &bytes, sizeof bytes);
+      at += width & (0 - std::size_t{replaced[b] != 0});
+    }
+    pickedLines_ = index + static_cast<std::size_t>(std::bit_width(mask));
+    last_ = pickedFirst_ + pickedStep_ * (pickedLines_ - 1);
+    lines_ += static_cast<std::size_t>(std::popcount(mask));
+  }
+  at_ = at;
+}
+
+void BlockWriter::EndPickedCall() {
+  // The octets after the last line are single zero bytes, written last.
+  for (; pickedOctets_ > (pickedLines_ + 7) / 8; --pickedOctets_) --at_;
+  pickedCount_[0] = static_cast<std::uint8_t>(pickedLines_);
+  pickedCount_[1] = static_cast<std::uint8_t>(pickedLines_ >> 8);
+  pickedCount_[2] = static_cast<std::uint8_t>(pickedLines_ >> 16);
+}
+
+void BlockWriter::PutPickedLine(const LogEntry& line) {
+  if (line.pickedIndex == 0) StartPicked(line.position, line.step, line.mode);
+  AddPickedLine(line.pickedIndex, line.value, line.oldValue);
+  pickedTaken_ = pickedLines_;
+  EndPickedCall();
+}
+
+template std::size_t BlockWriter::PutValueLines(std::uint64_t, std::uint64_t, const std::uint8_t*,
+                                                std::size_t, bool);
+template std::size_t BlockWriter::PutValueLines(std::uint64_t, std::uint64_t, const std::int32_t*,
+                                                std::size_t, bool);
+template std::size_t BlockWriter::PutReplacedLines(std::uint64_t, std::uint64_t, std::size_t,
+                                                   const std::uint8_t*, const std::uint8_t*,
+                                                   const std::uint8_t*, bool);
+template std::size_t BlockWriter::PutReplacedLines(std::uint64_t, std::uint64_t, std::size_t,
+                                                   const std::uint8_t*, const std::uint16_t*,
+                                                   const std::int32_t*, bool);
+
 void BlockReader::UseMode(std::uint8_t mode) {
   const Mode& m = kModeTable[mode];
+  mode_ = mode;
   valueBase_ = m.valueBase;
   valueBits_ = 8u * m.valueWidth;
   valueMask_ = (std::uint64_t{1} << valueBits_) - 1;
@@ -196,6 +453,18 @@ bool BlockReader::StartEntry(LogEntry& entry) {
       entry.typed = tag == kTypedLine;
       entry.progression = false;
       ReadValues(entry);
+      return true;
+    }
+    if (tag == kPicked) {
+      std::uint64_t delta = 0, step = 0;
+      if (!ReadVarint(at_, end_, delta) || !ReadVarint(at_, end_, step) || end_ - at_ < 3)
+        return false;
+      pickedCount_ = std::uint32_t{at_[0]} | std::uint32_t{at_[1]} << 8 |
+                     std::uint32_t{at_[2]} << 16;
+      at_ += 3;
+      if (pickedCount_ == 0) return false;
+      pickedFirst_ = last_ + UnZigZag(delta);
+      pickedStep_ = step_ = UnZigZag(step);
       return true;
     }
     if (tag == kProgression) {
