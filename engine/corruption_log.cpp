@@ -86,9 +86,16 @@ void CorruptionLog::NoteValues(const Value* values, const std::uint8_t* replaced
                                std::size_t count) {
   if constexpr (sizeof(Value) > 1) {
     if (wideValues_) return;
+    // Outside -32768 to 65535, in loops without branches.
+    const auto outside = [](std::int32_t value) {
+      return static_cast<std::uint32_t>(value) + 32768u > 65535u + 32768u;
+    };
     bool wide = false;
-    for (std::size_t k = 0; k < count; ++k)
-      wide |= (!replaced || replaced[k] != 0) && log_text::IsWideValue(values[k]);
+    if (replaced) {
+      for (std::size_t k = 0; k < count; ++k) wide |= (replaced[k] != 0) & outside(values[k]);
+    } else {
+      for (std::size_t k = 0; k < count; ++k) wide |= outside(values[k]);
+    }
     if (wide) {
       wideValues_ = true;
       RecountLongest();

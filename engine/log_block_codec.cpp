@@ -178,6 +178,23 @@ std::size_t BlockWriter::ContinueGroup(const Old* oldValues, const Value* values
   const std::uint32_t base = valueBase_, span = valueSpan_, oldMax = oldMax_, valueBits = valueBits_;
   const std::size_t width = lineWidth_;
   std::size_t k = 0;
+  if (!oldValues && width == 2) {
+    // Two bytes a value: when the mode holds them all, a loop the compiler can widen.
+    const std::size_t lines = std::min(most, static_cast<std::size_t>(end - at + 1) / 2);
+    std::uint32_t outside = 0;
+    for (std::size_t j = 0; j < lines; ++j)
+      outside |= static_cast<std::uint32_t>(static_cast<std::int32_t>(values[j])) - base > span;
+    if (outside == 0) {
+      for (std::size_t j = 0; j < lines; ++j) {
+        const auto v = static_cast<std::uint16_t>(
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(values[j])) - base);
+        at[2 * j] = static_cast<std::uint8_t>(v);
+        at[2 * j + 1] = static_cast<std::uint8_t>(v >> 8);
+      }
+      at_ = at + 2 * lines;
+      return lines;
+    }
+  }
   for (; k < most && at < end; ++k) {
     const std::uint32_t v = static_cast<std::uint32_t>(static_cast<std::int32_t>(values[k])) - base;
     const std::uint32_t old = oldValues ? oldValues[k] : 0;
@@ -263,14 +280,19 @@ std::size_t BlockWriter::PutPicked(std::uint64_t first, std::uint64_t step, std:
   std::size_t oneByOneUntil = 0;  // an octet with a line the mode does not hold goes one by one
   while (k < count) {
     if (k >= oneByOneUntil && index % 8 == 0 && count - k >= 8) {
-      if (OctetHeld(replaced + k, oldValues + k, values + k)) {
-        if (!HasRoom(PickedLineRoom(index) + 7 * std::size_t{lineWidth_})) break;
-        AddPickedOctet(index, replaced + k, oldValues + k, values + k);
-        k += 8;
-        index += 8;
-        continue;
-      }
-      oneByOneUntil = k + 8;
+      // The octets that surely fit, or the one that does when the block is nearly full.
+      const std::size_t skipped = PickedLineRoom(index) - 1 - lineWidth_;
+      const std::size_t room = capacity_ - Size();
+      const std::size_t worst = 1 + 8 * std::size_t{lineWidth_};
+      std::size_t octets = room < skipped ? 0 : std::min((count - k) / 8, (room - skipped) / worst);
+      if (octets == 0 && room >= skipped + 1 + ReplacedOf(replaced + k) * lineWidth_) octets = 1;
+      if (octets == 0) break;
+      const std::size_t written = AddPickedOctets(index, replaced + k, oldValues + k, values + k,
+                                                  octets);
+      k += 8 * written;
+      index += 8 * written;
+      if (written < octets) oneByOneUntil = k + 8;
+      continue;
     }
     if (replaced[k] != 0) {
       if (!LineHeld(values[k], oldValues[k])) {
@@ -356,31 +378,110 @@ void BlockWriter::AddPickedLine(std::size_t index, std::int32_t value, std::uint
 }
 
 template <typename Old, typename Value>
-void BlockWriter::AddPickedOctet(std::size_t index, const std::uint8_t* replaced,
-                                 const Old* oldValues, const Value* values) {
+std::size_t BlockWriter::AddPickedOctets(std::size_t index, const std::uint8_t* replaced,
+                                         const Old* oldValues, const Value* values,
+                                         std::size_t octets) {
   for (; pickedOctets_ < index / 8; ++pickedOctets_) *at_++ = 0;
-  unsigned mask = 0;
-  for (unsigned b = 0; b < 8; ++b) mask |= unsigned{replaced[b] != 0} << b;
+  if constexpr (sizeof(Value) == 1 && sizeof(Old) == 1) {
+    if (lineWidth_ == 2 && valueBase_ == 0 && valueBits_ == 8)
+      return AddPickedBytePairs(index, replaced, oldValues, values, octets);
+  }
+  // The block's state in locals: the stores below may alias anything.
   std::uint8_t* at = at_;
-  *at++ = static_cast<std::uint8_t>(mask);
-  ++pickedOctets_;
-  if (mask != 0) {
-    pickedMask_ = at - 1;
+  const std::uint32_t base = valueBase_, valueBits = valueBits_;
+  const std::size_t width = lineWidth_;
+  std::uint8_t* lastMask = nullptr;
+  std::size_t lastLine = 0, lines = 0, o = 0;
+  for (; o < octets; ++o, replaced += 8, oldValues += 8, values += 8) {
+    if (!OctetHeld(replaced, oldValues, values)) break;
+    const std::uint64_t flags = OctetFlags(replaced);
+    const auto mask = static_cast<unsigned>((flags * 0x0102040810204080u) >> 56);
+    std::uint8_t* const maskAt = at;
+    *at++ = static_cast<std::uint8_t>(mask);
     // Every position's bytes are stored; only a line's move the end on.
-    const std::uint32_t base = valueBase_, valueBits = valueBits_;
-    const std::size_t width = lineWidth_;
     for (unsigned b = 0; b < 8; ++b) {
-      const std::uint32_t v = static_cast<std::uint32_t>(static_cast<std::int32_t>(values[b])) - base;
+      const auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(values[b])) - base;
       std::uint64_t bytes = v | (std::uint64_t{oldValues[b]} << valueBits);
       if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
       std::memcpy(at, &bytes, sizeof bytes);
-      at += width & (0 - std::size_t{replaced[b] != 0});
+      at += width & (0 - static_cast<std::size_t>((flags >> (8 * b)) & 1));
     }
-    pickedLines_ = index + static_cast<std::size_t>(std::bit_width(mask));
-    last_ = pickedFirst_ + pickedStep_ * (pickedLines_ - 1);
-    lines_ += static_cast<std::size_t>(std::popcount(mask));
+    if (mask != 0) {
+      lastMask = maskAt;
+      lastLine = index + 8 * o + static_cast<std::size_t>(std::bit_width(mask)) - 1;
+    }
+    lines += static_cast<std::size_t>((flags * 0x0101010101010101u) >> 56);
   }
   at_ = at;
+  pickedOctets_ += o;
+  lines_ += lines;
+  if (lastMask) {
+    pickedMask_ = lastMask;
+    pickedLines_ = lastLine + 1;
+    last_ = pickedFirst_ + pickedStep_ * lastLine;
+  }
+  return o;
+}
+
+std::size_t BlockWriter::AddPickedBytePairs(std::size_t index, const std::uint8_t* replaced,
+                                            const std::uint8_t* oldValues,
+                                            const std::uint8_t* values, std::size_t octets) {
+  // A byte value and an old byte a line: the pairs interleaved first, in a loop the compiler can
+  // widen, then each octet's lines moved to the end one store each.
+  constexpr std::size_t kBatch = 32;
+  std::uint8_t pairs[2 * 8 * kBatch];
+  std::uint8_t* at = at_;
+  std::uint8_t* lastMask = nullptr;
+  std::size_t lastLine = 0, lines = 0;
+  for (std::size_t done = 0; done < octets;) {
+    const std::size_t batch = std::min(kBatch, octets - done);
+    const std::size_t first = 8 * done;
+    for (std::size_t k = 0; k < 8 * batch; ++k) {
+      pairs[2 * k] = values[first + k];
+      pairs[2 * k + 1] = oldValues[first + k];
+    }
+    for (std::size_t o = 0; o < batch; ++o) {
+      const std::uint64_t flags = OctetFlags(replaced + first + 8 * o);
+      const auto mask = static_cast<unsigned>((flags * 0x0102040810204080u) >> 56);
+      std::uint8_t* const maskAt = at;
+      *at++ = static_cast<std::uint8_t>(mask);
+      const std::uint8_t* pair = pairs + 16 * o;
+      for (unsigned b = 0; b < 8; ++b) {
+        std::memcpy(at, pair + 2 * b, 2);
+        at += 2 * ((flags >> (8 * b)) & 1);
+      }
+      if (mask != 0) {
+        lastMask = maskAt;
+        lastLine = index + first + 8 * o + static_cast<std::size_t>(std::bit_width(mask)) - 1;
+      }
+      lines += static_cast<std::size_t>((flags * 0x0101010101010101u) >> 56);
+    }
+    done += batch;
+  }
+  at_ = at;
+  pickedOctets_ += octets;
+  lines_ += lines;
+  if (lastMask) {
+    pickedMask_ = lastMask;
+    pickedLines_ = lastLine + 1;
+    last_ = pickedFirst_ + pickedStep_ * lastLine;
+  }
+  return octets;
+}
+
+std::uint64_t BlockWriter::OctetFlags(const std::uint8_t* replaced) {
+  std::uint64_t x;
+  std::memcpy(&x, replaced, sizeof x);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  // Each byte's bits folded into its lowest (what moves in from the byte above stays above it).
+  x |= x >> 4;
+  x |= x >> 2;
+  x |= x >> 1;
+  return x & 0x0101010101010101u;
+}
+
+std::size_t BlockWriter::ReplacedOf(const std::uint8_t* replaced) {
+  return static_cast<std::size_t>((OctetFlags(replaced) * 0x0101010101010101u) >> 56);
 }
 
 void BlockWriter::EndPickedCall() {

@@ -182,10 +182,17 @@ class BlockWriter {
   // Bytes that the line at index may need: the octets skipped before its own, and its own.
   [[nodiscard]] std::size_t PickedLineRoom(std::size_t index) const;
   void AddPickedLine(std::size_t index, std::int32_t value, std::uint16_t oldValue);
-  // Eight positions from index (a multiple of 8) as one octet.
+  // Up to `octets` times eight positions from index (a multiple of 8), each eight as an octet,
+  // as long as the mode holds their lines; the room is the caller's. Gives how many it wrote.
   template <typename Old, typename Value>
-  void AddPickedOctet(std::size_t index, const std::uint8_t* replaced, const Old* oldValues,
-                      const Value* values);
+  std::size_t AddPickedOctets(std::size_t index, const std::uint8_t* replaced,
+                              const Old* oldValues, const Value* values, std::size_t octets);
+  std::size_t AddPickedBytePairs(std::size_t index, const std::uint8_t* replaced,
+                                 const std::uint8_t* oldValues, const std::uint8_t* values,
+                                 std::size_t octets);
+  // 1 in each byte of eight replaced flags that is not 0, else 0; and how many those are.
+  [[nodiscard]] static std::uint64_t OctetFlags(const std::uint8_t* replaced);
+  [[nodiscard]] static std::size_t ReplacedOf(const std::uint8_t* replaced);
   // Drops the octets after the last line, and fills in the count.
   void EndPickedCall();
 
@@ -285,12 +292,9 @@ class BlockReader {
     for (std::uint32_t octet = 0; octet * 8 < pickedCount_; ++octet) {
       if (at >= end_) return false;
       unsigned mask = *at++;
-      if (static_cast<std::size_t>(std::popcount(mask)) * lineWidth_ >
-          static_cast<std::size_t>(end_ - at))
-        return false;
       for (; mask != 0; mask &= mask - 1) {
         const std::uint32_t index = octet * 8 + static_cast<std::uint32_t>(std::countr_zero(mask));
-        if (index >= pickedCount_) return false;
+        if (index >= pickedCount_ || static_cast<std::size_t>(end_ - at) < lineWidth_) return false;
         std::uint64_t bytes;
         std::memcpy(&bytes, at, sizeof bytes);
         if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
