@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/conversions.h"
 #include "engine/file_copy.h"
 #include "engine/outlets.h"
@@ -38,13 +39,7 @@ std::size_t fileBytes = std::size_t{256} << 20;
 int repetitions = 5;
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 
-class Silent final : public StatusSink, public MessageSink {
- public:
-  void SetStatus(const std::string&) override {}
-  void ShowPutOffset(const PutOffset&, bool) override {}
-  void ShowMessage(MessageIcon, const std::string&, const std::string&) override {}
-};
-Silent silent;
+bench::Silent silent;
 
 // A program folder with a Backup folder and a target of random bytes, in a folder of its own.
 struct Workspace {
@@ -96,12 +91,6 @@ void PlainCopy(const std::string& source, const std::string& destination, bool s
   ::close(out);
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Runs ours and theirs in turn and reports ours / theirs.
 void Ratios(benchmark::State& st, const std::function<double()>& ours,
             const std::function<double()>& theirs) {
@@ -120,10 +109,10 @@ void Ratios(benchmark::State& st, const std::function<double()>& ours,
     }
   }
   st.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-  st.counters["ratio_median"] = Median(ratios);
+  st.counters["ratio_median"] = bench::Median(ratios);
   st.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-  st.counters["ours_ms"] = Median(oursSeconds) * 1000;
-  st.counters["theirs_ms"] = Median(theirsSeconds) * 1000;
+  st.counters["ours_ms"] = bench::Median(oursSeconds) * 1000;
+  st.counters["theirs_ms"] = bench::Median(theirsSeconds) * 1000;
 }
 
 // A pass over the whole file, Specific Byte 63, the log off.

@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/outlets.h"
 #include "engine/passes.h"
 #include "engine/quarnel32.h"
@@ -28,11 +29,7 @@ namespace {
 constexpr std::size_t kFileBytes = std::size_t{64} << 20;
 constexpr const char* kEnd = "4000000";
 
-class SilentMessages final : public MessageSink {
- public:
-  void ShowMessage(MessageIcon, const std::string&, const std::string&) override {}
-};
-SilentMessages silent;
+bench::Silent silent;
 
 QTemporaryDir* folder = nullptr;
 

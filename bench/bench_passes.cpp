@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/conversions.h"
 #include "engine/outlets.h"
 #include "engine/pass_values.h"
@@ -37,13 +38,7 @@ std::size_t fileBytes = std::size_t{64} << 20;
 int repetitions = 5;
 constexpr std::size_t kSmallFile = std::size_t{1} << 20;
 
-class Silent final : public StatusSink, public MessageSink {
- public:
-  void SetStatus(const std::string&) override {}
-  void ShowPutOffset(const PutOffset&, bool) override {}
-  void ShowMessage(MessageIcon, const std::string&, const std::string&) override {}
-};
-Silent silent;
+bench::Silent silent;
 
 // One file of random bytes per size, and its first contents, put back before every run.
 struct TestFile {
@@ -259,12 +254,6 @@ PassTiming TimePass(const Case& c, const TestFile& file, bool log, bool referenc
   return timing;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // The loop and the pass in turn, so that both see the same moment of a shared machine.
 void PassAgainstLoop(benchmark::State& st, Case c, bool log) {
   SetStatusSink(&silent);
@@ -283,10 +272,10 @@ void PassAgainstLoop(benchmark::State& st, Case c, bool log) {
     }
   }
   st.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-  st.counters["ratio_median"] = Median(ratios);
+  st.counters["ratio_median"] = bench::Median(ratios);
   st.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-  st.counters["pass_ms"] = Median(passSeconds) * 1000;
-  st.counters["loop_ms"] = Median(loopSeconds) * 1000;
+  st.counters["pass_ms"] = bench::Median(passSeconds) * 1000;
+  st.counters["loop_ms"] = bench::Median(loopSeconds) * 1000;
   if (log) st.counters["log_bytes_per_line"] = bytesPerLine;
 }
 

@@ -7,6 +7,7 @@
 
 #include "ui/boxes.h"
 #include "ui/colours.h"
+#include "ui/focus_marks.h"
 #include "ui/fonts.h"
 #include "ui/twips.h"
 
@@ -37,6 +38,7 @@ void frmPredefined::createControls() {
   Lst->setSelectionMode(QAbstractItemView::SingleSelection);
   Lst->setSortingEnabled(false);
   ui::WhiteOnBlack(Lst);
+  ui::MarkFocusOnFrame(Lst);
   ui::PlaceTwips(Lst, 120, 120, 2415, 2790);
 
   Label1 = new QLabel("Value:", this);

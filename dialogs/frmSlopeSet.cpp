@@ -6,6 +6,7 @@
 
 #include "engine/slope.h"
 #include "ui/boxes.h"
+#include "ui/option_groups.h"
 #include "ui/twips.h"
 
 namespace {
@@ -74,6 +75,10 @@ Quarnel32::SlopeSettings frmSlopeSet::Settings() const {
   settings.optSlopeUp = optSlopeUp->isChecked();
   settings.optSlopeDown = optSlopeDown->isChecked();
   return settings;
+}
+
+bool frmSlopeSet::focusNextPrevChild(bool next) {
+  return ui::StepToNextTabStop(this, [this, next] { return ToolWindow::focusNextPrevChild(next); });
 }
 
 void frmSlopeSet::LoadStep() { Quarnel32::SlopeLoadStep(txtSlopeStart->text().toStdString()); }

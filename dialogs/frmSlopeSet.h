@@ -20,6 +20,9 @@ class frmSlopeSet final : public ToolWindow {
   // The three settings as the controls hold them now.
   [[nodiscard]] Quarnel32::SlopeSettings Settings() const;
 
+ protected:
+  bool focusNextPrevChild(bool next) override;
+
  private:
   void createControls();
   void LoadStep();

@@ -1,7 +1,8 @@
 #pragma once
 // The single instances of the two value-source tool windows. Each is created at its first
 // reference (shown, hidden or read) and then stays, shown or hidden, until its owner goes; the
-// passes read it through the engine's source interfaces.
+// passes read it through the engine's source interfaces, from any thread: the reading, and so the
+// creation, is done on the UI thread.
 
 #include <QPointer>
 #include <QWidget>

@@ -24,7 +24,7 @@ bool StartsWithHexLetter(const std::string& text) {
 
 // Copies the target into the Backup folder, through a temporary file so that a failed copy
 // never replaces an earlier backup with half a file.
-std::optional<std::string> TakeBackup(const std::string& target) {
+std::optional<std::string> TakeBackup(const std::string& target, const PassOptions& options) {
   const fs::path folder = fs::path(State().programFolder) / "Backup";
   const fs::path backup = folder / FileNameFromPath(target);
   std::error_code ec;
@@ -32,7 +32,9 @@ std::optional<std::string> TakeBackup(const std::string& target) {
     return "The Backup folder " + folder.string() +
            (ec ? " cannot be used: " + ec.message() : std::string(" does not exist")) +
            ", so no backup copy could be taken.\r\n" + std::string(kNothingChanged);
-  const CopyResult copied = CopyWholeFile(target, backup.string());
+  CopyOptions copy;
+  copy.progress = options.backupProgress;
+  const CopyResult copied = CopyWholeFile(target, backup.string(), copy);
   if (!copied)
     return "Could not copy the target file to the backup " + backup.string() + ": " +
            (copied.file == backup.string() ? copied.Reason() : copied.Describe()) +
@@ -62,7 +64,7 @@ RunOutcome PlanAndRun(const RunInputs& inputs, bool word, bool backup,
   if (auto refusal = PlanPass(inputs, word, plan)) return Refuse(*refusal);
   if (auto refusal = CheckTargetOpens(target)) return Refuse(*refusal);
   if (backup) {
-    if (auto failure = TakeBackup(target)) return Refuse(*failure);
+    if (auto failure = TakeBackup(target, options)) return Refuse(*failure);
   }
   return RunPass(plan, inputs, target, options);
 }

@@ -215,6 +215,9 @@ class Pass {
   [[nodiscard]] bool LogFull() const { return state_.log.MemoryBytes() > logLimit_; }
   // Keeps why a line found no room: no memory, or the log's spill file could not be written.
   void NoteLogFull(const std::bad_alloc& full);
+  // Finishes the journal while the file is open and puts it in the history when it holds anything.
+  void KeepJournal();
+  RunOutcome FailToClose(const IoStatus& closed);
   RunOutcome StopForMemory();
   RunOutcome Finish();
 
@@ -240,6 +243,9 @@ class Pass {
   std::size_t runFirstLine_ = 0;  // the log's first line of this pass
   std::string spillFailure_;      // why the spill file could not take the log's lines
   std::string spillFolder_;
+  RunJournal journal_;             // what the pass changed, for Undo
+  std::uint64_t lengthBefore_ = 0;
+  bool journalKept_ = false;
 };
 
 template <bool Word, ReplacementMode Mode>
@@ -578,11 +584,8 @@ RunOutcome Pass::Walk() {
   wholeStep_ = !plan_.randomPower && std::fabs(power) <= 0x1p40 && power == std::floor(power);
   step_ = wholeStep_ ? static_cast<std::int64_t>(power) : 0;
   backward_ = !plan_.randomPower && power < 0;
-  // A pass that never looks at the file's bytes and writes every byte from its first position on
-  // need not read the file at all. A backward walk always reads: should writing a window back
-  // fail, the bytes first read put back what the later (lower) replacements wrote ahead.
-  const bool writesEveryByte = wholeStep_ && (step_ == 1 || (Word && step_ == 2));
-  readWindow_ = kReadsOldValues<Mode, Filter> || !writesEveryByte;
+  // The journal keeps the bytes a window held before, so every window is read.
+  readWindow_ = true;
 
   cursor_ = Cursor{plan_.start, plan_.iterationCap};
   for (;;) {
@@ -642,9 +645,22 @@ bool Pass::LeaveLastWindow(Values& v) {
   return true;
 }
 
+void Pass::KeepJournal() {
+  if (journalKept_) return;
+  journalKept_ = true;
+  try {
+    if (!window_.FinishJournal(lengthBefore_)) journal_.MarkIncomplete();
+    if (!journal_.Empty()) state_.history.Push(std::move(journal_));
+  } catch (const std::bad_alloc&) {
+    // No room even for the record of the run: nothing before it can be undone either.
+    state_.history.Clear();
+  }
+}
+
 RunOutcome Pass::Fail(PassFailure failure) {
   failure.path = target_;
   failure.logged = plan_.log;
+  KeepJournal();
   window_.Abandon();
   ReportLastVisit(true);
   ShowError(PassFailureText(failure));
@@ -669,13 +685,16 @@ void Pass::NoteLogFull(const std::bad_alloc& full) {
   }
 }
 
+RunOutcome Pass::FailToClose(const IoStatus& closed) {
+  PassFailure failure;
+  failure.fault = PassFault::CloseAtEnd;
+  failure.reason = closed.Reason();
+  return Fail(failure);
+}
+
 RunOutcome Pass::StopForMemory() {
-  if (const IoStatus closed = window_.Close(); !closed) {
-    PassFailure failure;
-    failure.fault = PassFault::CloseAtEnd;
-    failure.reason = closed.Reason();
-    return Fail(failure);
-  }
+  KeepJournal();
+  if (const IoStatus closed = window_.Close(); !closed) return FailToClose(closed);
   ReportLastVisit(true);
   const std::string stopped = "\r\nThe pass stopped after position &H" + HexRender(cursor_.last) +
                               ": the file keeps the replacements made up to there, and the log "
@@ -693,12 +712,8 @@ RunOutcome Pass::StopForMemory() {
 }
 
 RunOutcome Pass::Finish() {
-  if (const IoStatus closed = window_.Close(); !closed) {
-    PassFailure failure;
-    failure.fault = PassFault::CloseAtEnd;
-    failure.reason = closed.Reason();
-    return Fail(failure);
-  }
+  KeepJournal();
+  if (const IoStatus closed = window_.Close(); !closed) return FailToClose(closed);
   ReportLastVisit(true);
   return CompletePass();
 }
@@ -737,12 +752,19 @@ RunOutcome Pass::Run() {
   }
   logLimit_ = LogLimit(state_.log, options_);
   runFirstLine_ = state_.log.LineCount();
+  journal_.SetFolder(state_.cacheFolder);
+  // As the log does: an eighth of the memory available at most, then a file.
+  if (const auto available = AvailableMemoryBytes())
+    journal_.SetBudget(std::min(ByteStore::kDefaultBudget, *available / 8));
+  window_.SetJournal(&journal_);
+  if (!window_.Size(lengthBefore_)) journal_.MarkIncomplete();
   try {
     if (plan_.log) BeginLogRun();
     return Dispatch<>();
   } catch (const std::exception& failure) {
     // Only the log can throw: it could not take its run, or could not be cut back to the lines a
     // window walked again starts from (no memory, or its spill file could not be read).
+    KeepJournal();
     window_.Abandon();
     ReportLastVisit(true);
     ShowError("The pass stopped after position &H" + HexRender(cursor_.last) +

@@ -1,46 +1,52 @@
 #include "engine/file_fingerprint.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Quarnel32 {
+namespace {
 
-// FNV-1a over 64-bit words, folding the high bits down after each multiply so that every bit of
-// a word reaches every bit of the hash.
-void Fingerprint::Mix(std::uint64_t word) {
-  hash_ ^= word;
-  hash_ *= kPrime;
-  hash_ ^= hash_ >> 29;
+// FNV-1a over a 64-bit word, folding the high bits down after the multiply so that every bit of
+// a word reaches every bit of the lane.
+inline std::uint64_t Mix(std::uint64_t lane, std::uint64_t word, std::uint64_t prime) {
+  lane ^= word;
+  lane *= prime;
+  return lane ^ (lane >> 29);
+}
+
+}  // namespace
+
+void Fingerprint::MixStripe(const unsigned char* stripe) {
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
+    std::uint64_t word;
+    std::memcpy(&word, stripe + lane * sizeof word, sizeof word);
+    lanes_[lane] = Mix(lanes_[lane], word, kPrime);
+  }
 }
 
 void Fingerprint::Add(const char* data, std::size_t size) {
   if (size == 0) return;  // data may be null then
   length_ += size;
-  while (size > 0 && pendingCount_ > 0) {
-    pending_[pendingCount_++] = static_cast<unsigned char>(*data++);
-    --size;
-    if (pendingCount_ == sizeof pending_) {
-      std::uint64_t word;
-      std::memcpy(&word, pending_, sizeof word);
-      Mix(word);
-      pendingCount_ = 0;
-    }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  if (pendingCount_ > 0) {
+    const std::size_t take = std::min(size, kStripe - pendingCount_);
+    std::memcpy(pending_ + pendingCount_, bytes, take);
+    pendingCount_ += take;
+    bytes += take;
+    size -= take;
+    if (pendingCount_ < kStripe) return;
+    MixStripe(pending_);
+    pendingCount_ = 0;
   }
-  for (; size >= sizeof(std::uint64_t);
-       data += sizeof(std::uint64_t), size -= sizeof(std::uint64_t)) {
-    std::uint64_t word;
-    std::memcpy(&word, data, sizeof word);
-    Mix(word);
-  }
-  std::memcpy(pending_ + pendingCount_, data, size);
-  pendingCount_ += size;
+  for (; size >= kStripe; bytes += kStripe, size -= kStripe) MixStripe(bytes);
+  std::memcpy(pending_, bytes, size);
+  pendingCount_ = size;
 }
 
 std::uint64_t Fingerprint::Hash() const {
-  std::uint64_t hash = hash_;
-  for (std::size_t i = 0; i < pendingCount_; ++i) {
-    hash ^= pending_[i];
-    hash *= kPrime;
-  }
+  std::uint64_t hash = kOffsetBasis;
+  for (const std::uint64_t lane : lanes_) hash = Mix(hash, lane, kPrime);
+  for (std::size_t i = 0; i < pendingCount_; ++i) hash = Mix(hash, pending_[i], kPrime);
   return hash ^ length_;
 }
 

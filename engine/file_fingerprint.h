@@ -19,12 +19,15 @@ class Fingerprint {
  private:
   static constexpr std::uint64_t kOffsetBasis = 0xcbf29ce484222325ULL;
   static constexpr std::uint64_t kPrime = 0x100000001b3ULL;
-  void Mix(std::uint64_t word);
+  static constexpr std::size_t kLanes = 4;
+  static constexpr std::size_t kStripe = kLanes * sizeof(std::uint64_t);
+  void MixStripe(const unsigned char* stripe);
 
-  std::uint64_t hash_ = kOffsetBasis;
+  // Four lanes, one for each word of a 32-byte stripe, so that the multiplies overlap.
+  std::uint64_t lanes_[kLanes] = {kOffsetBasis, kOffsetBasis ^ 1, kOffsetBasis ^ 2, kOffsetBasis ^ 3};
   std::uint64_t length_ = 0;
-  // Bytes not yet making up a whole 8-byte word, so that the hash does not depend on block sizes.
-  unsigned char pending_[8] = {};
+  // Bytes not yet making up a whole stripe, so that the hash does not depend on block sizes.
+  unsigned char pending_[kStripe] = {};
   std::size_t pendingCount_ = 0;
 };
 

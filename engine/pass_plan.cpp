@@ -20,6 +20,13 @@ std::string NotAWholeNumber(const std::string& field, const std::string& text) {
 
 }  // namespace
 
+std::int64_t IterationCap(std::int64_t start, std::int64_t end) {
+  std::int64_t cap = 0;
+  if (__builtin_sub_overflow(end, start, &cap) || __builtin_add_overflow(cap, 1, &cap))
+    return end > start ? INT64_MAX : INT64_MIN;
+  return cap;
+}
+
 std::optional<std::string> OffsetDigitsRefusal(const RunSettings& settings) {
   const auto tooLong = [](const std::string& field, const std::string& text) {
     return "The " + field + " " + Quoted(text) + " has more than " +
@@ -40,7 +47,7 @@ Refusal PlanWalk(const RunSettings& s, PassPlan& plan) {
   plan.startText = "&H" + s.txtStart;
   plan.start = HexTextToNumber(plan.startText);
   plan.end = HexTextToNumber("&H" + s.txtEnd);
-  plan.iterationCap = plan.end - plan.start + 1;
+  plan.iterationCap = IterationCap(plan.start, plan.end);
   plan.randomPower = !s.optSetPower && s.optRanPower;
   if (!plan.randomPower) plan.presetPower = ReadNumber(s.txtPower);
   // A walk that steps below the first byte ends there; one that starts below it cannot begin.

@@ -2,10 +2,12 @@
 // The Erode command and the byte and word passes.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/file_copy.h"
 #include "engine/run_settings.h"
 #include "engine/slope.h"
 
@@ -17,7 +19,7 @@ struct PassPlan {
   std::string startText;  // "&H" and txtStart as typed: the first position text
   std::int64_t start = 0;
   std::int64_t end = 0;
-  std::int64_t iterationCap = 0;  // end - start + 1; no iteration when 0 or less
+  std::int64_t iterationCap = 0;  // end - start + 1 (IterationCap); no iteration when 0 or less
   SearchFilter filter = SearchFilter::AllBytes;
   double searchValue = 0;  // Specific search
   std::int16_t rangeLow = 0, rangeHigh = 0;
@@ -30,6 +32,10 @@ struct PassPlan {
   SlopeLimits slopeLimits;                     // as the source holds them now
 };
 
+// The most iterations a pass from start to end may make: end - start + 1, or the largest number
+// when that does not fit (an end of 7FFFFFFFFFFFFFFF and a start that reads as 0).
+[[nodiscard]] std::int64_t IterationCap(std::int64_t start, std::int64_t end);
+
 // The refusal of a start or end text with more hexadecimal digits than an offset can have.
 [[nodiscard]] std::optional<std::string> OffsetDigitsRefusal(const RunSettings& settings);
 
@@ -39,8 +45,8 @@ struct PassPlan {
 
 enum class RunOutcome { Refused, Completed, Failed };
 
-// How a pass goes about its work, beside what it does. The program uses the defaults; tests and
-// benchmarks set them.
+// How a pass goes about its work, beside what it does. The program sets only the backup's
+// progress; tests and benchmarks set the rest.
 struct PassOptions {
   // How many bytes of the target the pass holds at a time (0: its own choice). Tests set a small
   // window so that window boundaries fall inside small files.
@@ -49,6 +55,9 @@ struct PassOptions {
   // has available when the pass starts, on top of what the log holds then). A pass that would
   // fill the memory with log lines stops and says so rather than let the program be killed.
   std::size_t logMemoryLimit = 0;
+  // Told after every block of the backup copy (bytes done, bytes in all); Cancel stops the copy,
+  // and the run is refused with nothing changed. Empty: the copy runs to its end untold.
+  std::function<CopyProgress(std::uint64_t done, std::uint64_t total)> backupProgress;
 };
 
 // Runs a planned pass over the target file, holding it open for its duration, and reports

@@ -29,6 +29,7 @@ void MakeTarget(const std::string& path) {
   state.targetPath = path;
   // Not 0: the first run in Predefined Values mode after a load begins with the second entry.
   state.predefinedCursor = 1;
+  state.history.Clear();
 }
 
 std::string FileNameFromPath(std::string_view path) {

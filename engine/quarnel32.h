@@ -10,6 +10,7 @@
 #include "engine/corruption_log.h"
 #include "engine/file_fingerprint.h"
 #include "engine/random_source.h"
+#include "engine/run_journal.h"
 
 namespace Quarnel32 {
 
@@ -47,6 +48,11 @@ struct ProcessState {
   CorruptionLog log;
   RandomSource random;
   TakenCopy workingCopy;
+  // The runs made since the load, for Undo and Redo.
+  RunHistory history;
+  // Where the log and the run journals keep what does not fit in memory (per-user cache; the
+  // system's temporary folder when empty).
+  std::string cacheFolder;
 };
 
 [[nodiscard]] ProcessState& State();
@@ -54,7 +60,8 @@ struct ProcessState {
 // in memory; the status and message sinks installed stay (for tests).
 void ResetState();
 
-// Makes path the target file, as a load does: the target path, and the predefined cursor at 1.
+// Makes path the target file, as a load does: the target path, the predefined cursor at 1, and no
+// runs to undo.
 void MakeTarget(const std::string& path);
 
 // Text after the last path separator; the whole text when there is none.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace Quarnel32 {
 
@@ -19,6 +20,8 @@ IoStatus TargetWindow::Flush() {
   if (!status) {
     landedFirst_ = dirtyFirst_;
     landedEnd_ = dirtyFirst_ + written;
+  } else {
+    Journal(dirtyFirst_, dirtyEnd_);
   }
   dirtyFirst_ = SIZE_MAX;
   dirtyEnd_ = 0;
@@ -39,6 +42,8 @@ void TargetWindow::MoveTo(std::uint64_t offset, bool backward, bool read, bool k
   originalKept_ = false;
   fileEnd_ = UINT64_MAX;
   replayEnd_ = 0;
+  directFirst_ = SIZE_MAX;
+  directEnd_ = 0;
   if (!read) return;
   std::size_t got = 0;
   readError_ = file_.ReadAt(base_, buffer_.data(), buffer_.size(), got);
@@ -65,12 +70,24 @@ void TargetWindow::BeginReplay() {
 
 IoStatus TargetWindow::WriteNow(std::size_t first, std::size_t size, std::size_t& written) {
   const IoStatus status = file_.WriteAt(base_ + first, buffer_.data() + first, size, written);
-  if (written > 0) replayEnd_ = std::max<std::uint64_t>(replayEnd_, base_ + first + written);
+  if (written > 0) {
+    replayEnd_ = std::max<std::uint64_t>(replayEnd_, base_ + first + written);
+    directFirst_ = std::min(directFirst_, first);
+    directEnd_ = std::max(directEnd_, first + written);
+  }
   return status;
 }
 
 IoStatus TargetWindow::EndDirect() {
   direct_ = false;
+  // What the replay and the put-back leave, against the bytes first read.
+  if (directEnd_ > 0 || landedEnd_ > landedFirst_) {
+    const std::size_t first = landedEnd_ > landedFirst_ ? std::min(directFirst_, landedFirst_) : directFirst_;
+    const std::size_t end = std::max(directEnd_, landedEnd_);
+    Journal(first, end);
+  }
+  directFirst_ = SIZE_MAX;
+  directEnd_ = 0;
   IoStatus status;
   if (originalKept_ && landedEnd_ > landedFirst_) {
     std::size_t written = 0;
@@ -81,6 +98,28 @@ IoStatus TargetWindow::EndDirect() {
   }
   landedFirst_ = landedEnd_ = 0;
   return status;
+}
+
+void TargetWindow::Journal(std::size_t first, std::size_t end) {
+  if (journal_ == nullptr || end <= first) return;
+  if (!originalKept_) {
+    // Written without the bytes before: nothing to put back.
+    journal_->MarkIncomplete();
+    return;
+  }
+  // A journal that finds no room gives up Undo for this run; the pass goes on.
+  try {
+    if (!journal_->Record(base_ + first, original_.data() + first, buffer_.data() + first,
+                          end - first))
+      journal_->MarkIncomplete();
+  } catch (const std::bad_alloc&) {
+    journal_->MarkIncomplete();
+  }
+}
+
+IoStatus TargetWindow::FinishJournal(std::uint64_t lengthBefore) {
+  if (journal_ == nullptr) return {};
+  return journal_->Finish(file_, lengthBefore);
 }
 
 void TargetWindow::Abandon() {

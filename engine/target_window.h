@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/file_io.h"
+#include "engine/run_journal.h"
 
 namespace Quarnel32 {
 
@@ -23,6 +24,11 @@ class TargetWindow {
   TargetWindow& operator=(const TargetWindow&) = delete;
 
   IoStatus Open(const std::string& path);
+  // Every range written back from now on goes into journal (with the bytes first read there).
+  void SetJournal(RunJournal* journal) { journal_ = journal; }
+  // The journal's last step, while the file is open: the lengths and the hashes of what it holds.
+  IoStatus FinishJournal(std::uint64_t lengthBefore);
+  [[nodiscard]] IoStatus Size(std::uint64_t& size) const { return file_.Size(size); }
   // Closes the file (after Flush), reporting what the system says.
   IoStatus Close();
   // Closes the file without writing anything more.
@@ -98,6 +104,13 @@ class TargetWindow {
   // undone down to these.
   std::uint64_t fileEnd_ = UINT64_MAX;
   std::uint64_t replayEnd_ = 0;
+  // The buffer indexes direct mode wrote, for the journal.
+  std::size_t directFirst_ = SIZE_MAX;
+  std::size_t directEnd_ = 0;
+  RunJournal* journal_ = nullptr;
+
+  // Adds the buffer indexes [first, end) that reached the file to the journal.
+  void Journal(std::size_t first, std::size_t end);
 };
 
 }  // namespace Quarnel32

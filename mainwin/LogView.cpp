@@ -17,10 +17,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "engine/corruption_log.h"
 #include "engine/outlets.h"
+#include "ui/BusySignals.h"
 #include "ui/boxes.h"
+#include "ui/focus_marks.h"
 #include "ui/fonts.h"
 
 namespace {
@@ -55,7 +58,10 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
   ui::WhiteOnBlack(this);
   setFont(ui::Arial(6.75));
   measureFont();
+  ui::MarkFocusOnFrame(this);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LogView::followBar);
+  connect(&BusySignals::Instance(), &BusySignals::began, this, &LogView::hold);
+  connect(&BusySignals::Instance(), &BusySignals::ended, this, &LogView::release);
   updateScrollBars();
 }
 
@@ -69,9 +75,30 @@ void LogView::setLog(const Quarnel32::CorruptionLog* log) {
 }
 
 void LogView::refresh() {
+  held_.reset();
   clampSelection();
   updateScrollBars();
   scrollToLine(lastFirstLine());
+}
+
+void LogView::hold() {
+  if (held_) return;
+  // A drag that scrolls on its own would scroll past the lines kept.
+  autoScroll_.stop();
+  selecting_ = false;
+  Held held{lineCount(), maxLineLength(), firstLine_, {}};
+  const auto rows = static_cast<std::size_t>(fullRows()) + 1;  // the last one may show in part
+  const std::size_t end = std::min(held.count, firstLine_ + rows);
+  for (std::size_t index = firstLine_; index < end; ++index) held.lines.push_back(lineText(index));
+  held_ = std::move(held);
+}
+
+void LogView::release() {
+  if (!held_) return;
+  held_.reset();
+  clampSelection();
+  updateScrollBars();
+  viewport()->update();
 }
 
 QString LogView::selectedText() const {
@@ -260,9 +287,21 @@ void LogView::timerEvent(QTimerEvent* event) {
 
 void LogView::scrollContentsBy(int /*dx*/, int /*dy*/) { viewport()->update(); }
 
-std::size_t LogView::lineCount() const { return log_ ? log_->LineCount() : 0; }
+std::size_t LogView::lineCount() const {
+  if (held_) return held_->count;
+  return log_ ? log_->LineCount() : 0;
+}
+
+std::size_t LogView::maxLineLength() const {
+  if (held_) return held_->maxLineLength;
+  return log_ ? log_->MaxLineLength() : 0;
+}
 
 QString LogView::lineText(std::size_t index) const {
+  if (held_) {
+    const bool kept = index >= held_->first && index - held_->first < held_->lines.size();
+    return kept ? held_->lines[index - held_->first] : QString();
+  }
   try {
     return QString::fromStdString(log_->Line(index));
   } catch (const std::exception& failure) {
@@ -374,8 +413,7 @@ void LogView::updateScrollBars() {
 
   // No line is wider than its length in the widest characters; measuring every line would
   // defeat drawing only the lines in view.
-  const auto longest =
-      static_cast<std::int64_t>(std::min<std::size_t>(log_ ? log_->MaxLineLength() : 0, INT_MAX));
+  const auto longest = static_cast<std::int64_t>(std::min<std::size_t>(maxLineLength(), INT_MAX));
   const std::int64_t contentWidth = longest == 0 ? 0 : 2 * kMargin + longest * charWidth_;
   QScrollBar* horizontal = horizontalScrollBar();
   horizontal->setRange(0, ClampToInt(contentWidth - viewport()->width()));

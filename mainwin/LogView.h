@@ -1,7 +1,8 @@
 #pragma once
 // The log panel: shows the lines of the engine's compact log and draws only the lines in view, so a
 // log of ten million lines costs no more to show than a short one. Read-only; the user can select
-// lines by mouse or with Ctrl+A and copy them.
+// lines by mouse or with Ctrl+A and copy them. While work off the UI thread may change the log,
+// the panel holds the lines it shows and reads nothing of the log.
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -9,6 +10,8 @@
 #include <QString>
 #include <compare>
 #include <cstddef>
+#include <optional>
+#include <vector>
 
 class QPainter;
 class QTextLayout;
@@ -25,8 +28,13 @@ class LogView : public QAbstractScrollArea {
 
   // Shows the lines of log (not owned; nullptr shows nothing) from the first, nothing selected.
   void setLog(const Quarnel32::CorruptionLog* log);
-  // Takes in the lines added or dropped since the last call and scrolls the newest lines into view.
+  // Takes in the lines added or dropped since the last call and scrolls the newest lines into view;
+  // ends a hold.
   void refresh();
+
+  // Keeps showing the lines in view as they are, without reading the log, until release().
+  void hold();
+  void release();
 
   // The selected characters, lines joined with CR LF as in the log's text; a selection never holds
   // the CR LF after the last line.
@@ -84,7 +92,18 @@ class LogView : public QAbstractScrollArea {
   void drawLine(QPainter& painter, std::size_t index, int top, const TextPos& from,
                 const TextPos& to) const;
 
+  // What a hold keeps: the line count, the longest line and the lines in view.
+  struct Held {
+    std::size_t count = 0;
+    std::size_t maxLineLength = 0;
+    std::size_t first = 0;
+    std::vector<QString> lines;
+  };
+
+  [[nodiscard]] std::size_t maxLineLength() const;
+
   const Quarnel32::CorruptionLog* log_ = nullptr;
+  std::optional<Held> held_;
   // The line in the top row. The vertical bar only holds ints, so it follows this value (one step
   // per line while the log fits, several lines a step beyond) instead of being it.
   std::size_t firstLine_ = 0;

@@ -14,13 +14,17 @@
 #include "engine/quarnel32.h"
 #include "help/help_windows.h"
 #include "mainwin/LogView.h"
+#include "mainwin/ReportsToUiThread.h"
 #include "mainwin/StatusLine.h"
+#include "targetfile/file_work_windows.h"
 #include "targetfile/frmLoad.h"
 #include "targetfile/frmSaveText.h"
-#include "targetfile/target_file.h"
 #include "ui/FrameBox.h"
+#include "ui/WorkProgress.h"
+#include "ui/busy_work.h"
 #include "ui/colours.h"
 #include "ui/fonts.h"
+#include "ui/option_groups.h"
 #include "ui/program_icon.h"
 #include "ui/twips.h"
 #include "ui/window_flags.h"
@@ -119,7 +123,7 @@ Quarnel32::RunSettings frmMain::ReadRunSettings() const {
 std::string frmMain::getPreValue() { return Quarnel32::getPreValue(predefined_); }
 
 bool frmMain::LoadTargetFile(const std::string& path) {
-  const targetfile::LoadReport report = targetfile::LoadTarget(path);
+  const targetfile::LoadReport report = targetfile::LoadTargetShowingProgress(path);
   if (!report.loaded) {
     Quarnel32::ShowError(report.error);
     return false;
@@ -133,28 +137,43 @@ bool frmMain::LoadTargetFile(const std::string& path) {
   lblHexSize->setText(QString::number(report.length, 16).toUpper());
   Quarnel32::SetStatus("Ready...");
   if (!report.workingCopyTaken) Quarnel32::ShowError(report.workingCopyError);
+  UpdateEditMenu();
   return true;
 }
 
 // Runs the Erode command over the settings the controls hold now, then shows the newest lines.
 void frmMain::cmdErodeClick() {
-  const Quarnel32::RunSettings settings = ReadRunSettings();
-  Quarnel32::Erode({settings, slope_, predefined_});
+  RunErode(ReadRunSettings());
   ShowLatestLog();
+  UpdateEditMenu();
+}
+
+// The windows stay painted while the pass runs; the slope and predefined values windows are read
+// through the UI thread.
+void frmMain::RunErode(const Quarnel32::RunSettings& settings) {
+  const std::string& target = Quarnel32::State().targetPath;
+  ui::WorkProgress backup(QStringLiteral("Backup Copy"),
+                          targetfile::DescribeCopy(target, QStringLiteral("the Backup folder")),
+                          true);
+  Quarnel32::PassOptions options;
+  options.backupProgress = targetfile::CopyProgressTo(backup);
+  const ReportsToUiThread reports;
+  ui::RunBusy([&] { Quarnel32::Erode({settings, slope_, predefined_}, options); });
 }
 
 void frmMain::cmdRestoreClick() {
-  const targetfile::RestoreReport report = targetfile::RestoreTarget();
+  const targetfile::RestoreReport report = targetfile::RestoreTargetShowingProgress();
   if (report.restored) {
     Quarnel32::SetStatus("File Restored");
   } else {
     Quarnel32::ShowError(report.error);
   }
+  UpdateEditMenu();
 }
 
 // Erodes only a target that was put back whole: a refused restore leaves everything as it was.
 void frmMain::cmdReErodeClick() {
-  const targetfile::RestoreReport report = targetfile::RestoreTarget();
+  const targetfile::RestoreReport report = targetfile::RestoreTargetShowingProgress();
   if (!report.restored) {
     Quarnel32::ShowError(report.error);
     return;
@@ -192,6 +211,11 @@ void frmMain::FitStatusLine() { lblStatus->resize(client_->width(), lblStatus->h
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == client_ && event->type() == QEvent::Resize) FitStatusLine();
   return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmMain::focusNextPrevChild(bool next) {
+  return ui::StepToNextTabStop(this,
+                               [this, next] { return QMainWindow::focusNextPrevChild(next); });
 }
 
 void frmMain::optLongClick() {

@@ -18,6 +18,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class StatusLine;
@@ -53,6 +54,7 @@ class frmMain final : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void createMenu();
@@ -68,6 +70,8 @@ class frmMain final : public QMainWindow {
   void connectHandlers();
 
   void cmdErodeClick();
+  // The Erode command off the UI thread, its reports carried over to the windows.
+  void RunErode(const Quarnel32::RunSettings& settings);
   void cmdRestoreClick();
   void cmdReErodeClick();
   void cmdSaveLogClick();
@@ -77,6 +81,13 @@ class frmMain final : public QMainWindow {
   void mnuFile_ExitClick();
   void mnuHelp_HelpClick();
   void mnuHelp_AboutClick();
+  // The Edit menu (frmMain_menus_edit.cpp), inserted before the menu given.
+  void createEditMenu(QMenu* before);
+  void mnuEdit_UndoClick();
+  void mnuEdit_RedoClick();
+  void StepThroughHistory(bool undo);
+  // Undo and Redo are offered only when there is a run to step to.
+  void UpdateEditMenu();
   // The click handler of the six replacement-mode options.
   void SwitchValueDialogs(const QRadioButton* clicked);
 
@@ -144,6 +155,8 @@ class frmMain final : public QMainWindow {
   QAction* mnuFile_Exit = nullptr;
   QAction* mnuHelp_Help = nullptr;
   QAction* mnuHelp_About = nullptr;
+  QAction* mnuEdit_Undo = nullptr;
+  QAction* mnuEdit_Redo = nullptr;
 
   SlopeWindow slope_;
   PredefinedWindow predefined_;

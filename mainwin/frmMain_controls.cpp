@@ -119,6 +119,9 @@ void frmMain::createMenu() {
   mnuHelp_Help->setObjectName("mnuHelp_Help");
   mnuHelp_About = mnuHelp->addAction("&About");
   mnuHelp_About->setObjectName("mnuHelp_About");
+
+  // The menus beyond File and Help go between them, each inserted before Help.
+  createEditMenu(mnuHelp);
 }
 
 void frmMain::createMainFrame() {

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QStandardPaths>
+#include <string>
 
 #include "engine/outlets.h"
 #include "engine/quarnel32.h"
 #include "mainwin/MessageBoxSink.h"
 #include "mainwin/frmMain.h"
 #include "targetfile/target_file.h"
+#include "ui/program_icon.h"
 #include "ui/program_look.h"
 
 int main(int argc, char* argv[]) {
@@ -15,11 +17,21 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationName("Quarnel");
   ui::ApplyProgramLook();
 
-  Quarnel32::State().programFolder =
-      targetfile::ResolveProgramFolder(QCoreApplication::applicationDirPath().toStdString());
-  // A long log keeps its older lines in a file in the per-user cache folder, gone with the program.
+  const std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
+  Quarnel32::State().programFolder = targetfile::ResolveProgramFolder(exeDir);
+  // An installed copy belongs to its desktop entry, whose icon the desktop shows for its windows;
+  // the windows take the same icon from the icon theme.
+  if (targetfile::IsInstalledCopy(exeDir)) {
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUARNEL_APP_ID));
+    ui::SetProgramIconFromTheme(true);
+  }
+  // A long log and the journals of runs keep what does not fit in memory in unnamed files in the
+  // per-user cache folder, gone with the program.
   const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-  if (!cache.isEmpty()) Quarnel32::State().log.SetSpillFolder(cache.toStdString());
+  if (!cache.isEmpty()) {
+    Quarnel32::State().cacheFolder = cache.toStdString();
+    Quarnel32::State().log.SetSpillFolder(cache.toStdString());
+  }
 
   MessageBoxSink messages;
   Quarnel32::SetMessageSink(&messages);

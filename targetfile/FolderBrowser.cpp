@@ -10,6 +10,7 @@
 
 #include "engine/outlets.h"
 #include "ui/boxes.h"
+#include "ui/focus_marks.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ FolderBrowser::FolderBrowser(QWidget* parent, const QString& driveListName,
   folders_->setExpandsOnDoubleClick(false);
   folders_->setIndentation(12);
   files_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // A folder without files leaves the file list nothing to show its focus on.
+  ui::MarkFocusOnFrame(files_);
 
   fillDriveList();
   fillFolderList();

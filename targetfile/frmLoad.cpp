@@ -11,6 +11,7 @@
 #include "targetfile/FolderBrowser.h"
 #include "ui/boxes.h"
 #include "ui/file_dialog_frame.h"
+#include "ui/focus_marks.h"
 #include "ui/twips.h"
 
 frmLoad::frmLoad(std::function<bool(const std::string& path)> load, QWidget* parent)
@@ -37,6 +38,7 @@ void frmLoad::createControls() {
   cmdLoad = new QPushButton("Load", this);
   cmdLoad->setObjectName("cmdLoad");
   cmdLoad->setDefault(true);
+  ui::MarkFocusInside(cmdLoad);
   ui::PlaceTwips(cmdLoad, 120, 4920, 4335, 375);
 
   setTabOrder(browser_->driveList(), browser_->folderList());

@@ -10,9 +10,10 @@
 #include "engine/outlets.h"
 #include "engine/quarnel32.h"
 #include "targetfile/FolderBrowser.h"
-#include "targetfile/target_file.h"
+#include "targetfile/file_work_windows.h"
 #include "ui/boxes.h"
 #include "ui/file_dialog_frame.h"
+#include "ui/focus_marks.h"
 #include "ui/fonts.h"
 #include "ui/twips.h"
 
@@ -49,6 +50,7 @@ void frmSaveText::createControls() {
 
   cmdSave = Button(this, "cmdSave", "Save");
   cmdSave->setDefault(true);
+  ui::MarkFocusInside(cmdSave);
   ui::PlaceTwips(cmdSave, 2400, 4680, 2175, 495);
   cmdCancel = Button(this, "cmdCancel", "Cancel");
   ui::PlaceTwips(cmdCancel, 120, 4680, 2175, 495);
@@ -70,10 +72,13 @@ void frmSaveText::reject() { hide(); }
 
 void frmSaveText::FileClick(const QString& name) { txtFileName->setText(name); }
 
+// A cancelled save leaves the dialog open, so that another name or folder can be chosen.
 void frmSaveText::cmdSaveClick() {
-  std::string error;
-  if (!targetfile::WriteTextFile(Quarnel32::State().log, pathToSave().toStdString(), error)) {
-    Quarnel32::ShowError(error);
+  const targetfile::WriteReport report =
+      targetfile::WriteTextFileShowingProgress(Quarnel32::State().log, pathToSave().toStdString());
+  if (report.cancelled) return;
+  if (!report.written) {
+    Quarnel32::ShowError(report.error);
     return;
   }
   hide();

@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "engine/file_copy.h"
 #include "engine/file_io.h"
@@ -38,7 +39,7 @@ std::string WorkingCopyFailure(const std::string& targetPath, const std::string&
                   .arg(Native(targetPath), what, reason, Native(copyPath)));
 }
 
-std::string TakeWorkingCopy(const std::string& targetPath) {
+std::string TakeWorkingCopy(const std::string& targetPath, const CopyProgress& progress) {
   Quarnel32::TakenCopy& taken = Quarnel32::State().workingCopy;
   taken = {};
   const std::string copyPath = WorkingCopyPath();
@@ -49,11 +50,15 @@ std::string TakeWorkingCopy(const std::string& targetPath) {
   Quarnel32::Fingerprint print;
   Quarnel32::CopyOptions options;
   options.print = &print;
+  options.progress = progress;
   const CopyResult copied = Quarnel32::CopyWholeFile(targetPath, copyPath, options);
   if (copied) {
     taken = Quarnel32::TakenCopy{true, targetPath, copyPath, print};
     return {};
   }
+  if (copied.step == Quarnel32::CopyStep::Cancelled)
+    return WorkingCopyFailure(targetPath, copyPath, QStringLiteral("was not taken"),
+                              QStringLiteral("the copy was cancelled"));
   if (copied.file == copyPath)
     return WorkingCopyFailure(targetPath, copyPath, writtenTo, Q(copied.Reason()));
   return WorkingCopyFailure(targetPath, copyPath, QStringLiteral("could not be taken"),
@@ -100,7 +105,7 @@ std::string WorkingCopyPath() {
   return Quarnel32::State().programFolder + Quarnel32::kPathSeparator + "quarnel.dat";
 }
 
-LoadReport LoadTarget(const std::string& path) {
+LoadReport LoadTarget(const std::string& path, const CopyProgress& progress) {
   LoadReport report;
   if (path.empty()) {
     report.error = std::string("No file was chosen.\r\n") + Quarnel32::kNothingChanged;
@@ -132,12 +137,12 @@ LoadReport LoadTarget(const std::string& path) {
 
   Quarnel32::MakeTarget(path);
   report.loaded = true;
-  report.workingCopyError = TakeWorkingCopy(path);
+  report.workingCopyError = TakeWorkingCopy(path, progress);
   report.workingCopyTaken = report.workingCopyError.empty();
   return report;
 }
 
-RestoreReport RestoreTarget() {
+RestoreReport RestoreTarget(const CopyProgress& progress) {
   RestoreReport report;
   const std::string& targetPath = Quarnel32::State().targetPath;
   const std::string copyPath = WorkingCopyPath();
@@ -147,6 +152,13 @@ RestoreReport RestoreTarget() {
   Quarnel32::Fingerprint print;
   Quarnel32::CopyOptions options;
   options.print = &print;
+  // Told, never asked: a target stopped part way would be left partly restored.
+  if (progress) {
+    options.progress = [&progress](std::uint64_t done, std::uint64_t total) {
+      (void)progress(done, total);
+      return Quarnel32::CopyProgress::Continue;
+    };
+  }
   const CopyResult copied = Quarnel32::CopyInPlace(copyPath, targetPath, options);
   if (!copied && !copied.destinationTouched) {
     report.error = CannotRestore(targetPath, copyPath, copied.Describe());
@@ -169,25 +181,59 @@ RestoreReport RestoreTarget() {
     return report;
   }
   report.restored = true;
+  // The file is as loaded again: there is no run left to undo.
+  Quarnel32::State().history.Clear();
+  return report;
+}
+
+WriteReport WriteTextFile(const Quarnel32::CorruptionLog& log, const std::string& path,
+                          const Quarnel32::CorruptionLog::Progress& progress) {
+  using End = Quarnel32::CorruptionLog::WriteEnd;
+  // Thrown out of the writing when the log stops short, so that no part of it is put in place.
+  struct StoppedShort {
+    Quarnel32::CorruptionLog::WriteResult result;
+  };
+  WriteReport report;
+  QString reason;
+  try {
+    const CopyResult written = Quarnel32::WriteWholeFile(path, [&](std::ostream& out) {
+      const Quarnel32::CorruptionLog::WriteResult result = log.WriteText(out, progress);
+      if (result.end == End::Cancelled || result.end == End::ReadFailed) throw StoppedShort{result};
+      out.write("\r\n", 2);
+    });
+    report.written = static_cast<bool>(written);
+    reason = Q(written.Reason());
+  } catch (const StoppedShort& stopped) {
+    report.cancelled = stopped.result.end == End::Cancelled;
+    reason = QStringLiteral("the log's own file could not be read back: %1")
+                 .arg(Q(stopped.result.reason));
+  }
+  if (report.written || report.cancelled) return report;
+  report.error = Text(QStringLiteral("Could not write the log to the file %1:\r\n%2.\r\n"
+                                     "Nothing was written; an earlier file of that name was left "
+                                     "as it was.")
+                          .arg(Native(path), reason));
   return report;
 }
 
 bool WriteTextFile(const Quarnel32::CorruptionLog& log, const std::string& path,
                    std::string& error) {
-  const CopyResult written = Quarnel32::WriteWholeFile(path, [&log](std::ostream& out) {
-    log.WriteText(out);
-    out.write("\r\n", 2);
-  });
-  if (written) return true;
-  error = Text(QStringLiteral("Could not write the log to the file %1:\r\n%2.\r\nNothing was written; "
-                              "an earlier file of that name was left as it was.")
-                   .arg(Native(path), Q(written.Reason())));
-  return false;
+  WriteReport report = WriteTextFile(log, path, {});
+  error = std::move(report.error);
+  return report.written;
+}
+
+bool IsInstalledCopy(const std::string& exeDir) {
+  const QString entry =
+      QStringLiteral(QUARNEL_DATADIR_FROM_BINDIR "/applications/" QUARNEL_APP_ID ".desktop");
+  return QFileInfo(QDir(Q(exeDir)).filePath(entry)).isFile();
 }
 
 std::string ResolveProgramFolder(const std::string& exeDir) {
   const QString folder = QString::fromStdString(exeDir);
-  if (QFileInfo(folder).isDir()) {
+  // An installed copy never writes beside its executable, even where it could (installed into
+  // the user's own folders, or run by root).
+  if (!IsInstalledCopy(exeDir) && QFileInfo(folder).isDir()) {
     // Writing a file is the only sure test: permissions do not tell about read-only media.
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("quarnel-XXXXXX.tmp")));
     if (probe.open()) return exeDir;

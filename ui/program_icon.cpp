@@ -12,11 +12,20 @@ static void EnsureIconResource() {
 
 namespace ui {
 
+namespace {
+bool iconFromTheme = false;
+}  // namespace
+
 QPixmap ProgramPixmap() {
   EnsureIconResource();
   return QPixmap(QStringLiteral(":/icons/quarnel.png"));
 }
 
-QIcon ProgramIcon() { return QIcon(ProgramPixmap()); }
+QIcon ProgramIcon() {
+  const QIcon builtIn(ProgramPixmap());
+  return iconFromTheme ? QIcon::fromTheme(QStringLiteral(QUARNEL_APP_ID), builtIn) : builtIn;
+}
+
+void SetProgramIconFromTheme(bool fromTheme) { iconFromTheme = fromTheme; }
 
 }  // namespace ui

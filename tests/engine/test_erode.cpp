@@ -209,6 +209,26 @@ TEST_F(ErodeCommand, OffsetsPast4GiBAreReachedAndShownWithAllTheirDigits) {
   EXPECT_EQ(std::filesystem::file_size(State().targetPath), size);
 }
 
+TEST(IterationCap, IsEndLessStartPlusOneOrTheLargestNumber) {
+  EXPECT_EQ(IterationCap(1, 4), 4);
+  EXPECT_EQ(IterationCap(5, 4), 0);
+  EXPECT_EQ(IterationCap(9, 4), -4);
+  EXPECT_EQ(IterationCap(1, INT64_MAX), INT64_MAX);
+  // Sixteen F's read as the largest offset; a start that reads as 0 would overflow the sum.
+  EXPECT_EQ(IterationCap(0, INT64_MAX), INT64_MAX);
+  EXPECT_EQ(IterationCap(INT64_MAX, 0), -INT64_MAX + 1);
+}
+
+TEST_F(ErodeCommand, APlanFromOffsetZeroToTheLargestOffsetIsRefusedWithoutOverflowing) {
+  settings.txtStart = "Ax";  // passes the start check, reads as offset 0
+  settings.txtEnd = "FFFFFFFFFFFFFFFF";
+  PassPlan plan;
+  const auto refusal = PlanPass(Inputs(), false, plan);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_NE(refusal->find("reads as position 0"), std::string::npos) << *refusal;
+  EXPECT_EQ(plan.iterationCap, INT64_MAX);
+}
+
 TEST_F(ErodeCommand, BackupHoldsTheFileAsItWasBeforeTheLastRun) {
   settings.txtEnd = "2";
   ASSERT_EQ(Erode(Inputs()), RunOutcome::Completed);

@@ -6,13 +6,12 @@
 #include <random>
 #include <sstream>
 
-#include <cerrno>
-
 #include "engine/conversions.h"
 #include "engine/file_io.h"
 #include "engine/passes.h"
 #include "tests/support/reference_pass.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/pass_cases.h"
 
 using namespace Quarnel32;
 using testing_support::Bytes;
@@ -50,17 +49,6 @@ class Generator {
   explicit Generator(std::uint32_t seed) : rng_(seed) {}
   int Int(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
   bool Chance(int percent) { return Int(1, 100) <= percent; }
-  template <typename T>
-  const T& Pick(const std::vector<T>& options) {
-    return options[static_cast<std::size_t>(Int(0, static_cast<int>(options.size()) - 1))];
-  }
-  std::string Hex(int value) {
-    std::string text = HexRender(value);
-    if (Chance(20))
-      for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (Chance(15)) text = "0" + text;
-    return text;
-  }
 
  private:
   std::mt19937 rng_;
@@ -75,20 +63,6 @@ class FastPassMatchesReference : public testing_support::EngineTest {
     EngineTest::TearDown();
   }
 
-  // A disk that fills up, or fails to write or read, from a byte offset on: the same fault for
-  // both passes, whatever the number of calls each makes. None in most cases. A failing read lies
-  // inside the file: past its end the fast pass reads nothing, holding what it wrote there.
-  void RandomFaults(Generator& g, int size) {
-    faults_ = FileFaults{};
-    faults_.path = State().targetPath;
-    if (g.Chance(60)) return;
-    if (size == 0 || g.Chance(65)) {
-      faults_.writeLimit = static_cast<std::uint64_t>(g.Int(0, size + 2));
-      faults_.writeError = g.Chance(50) ? ENOSPC : EIO;
-    } else {
-      faults_.readLimit = static_cast<std::uint64_t>(g.Int(0, size - 1));
-    }
-  }
   void InstallFaults() {
     faults_.closes = 0;
     SetFileFaults(&faults_);
@@ -98,52 +72,8 @@ class FastPassMatchesReference : public testing_support::EngineTest {
   PassOptions options_;
 
   void Randomise(Generator& g, int size) {
-    settings = RunSettings{};
-    settings.txtStart = g.Chance(5) ? "0" : g.Hex(g.Int(1, size + 3));
-    settings.txtEnd = g.Hex(g.Int(0, size + 4));
-    settings.optSetPower = !g.Chance(15);
-    settings.optRanPower = !settings.optSetPower;
-    settings.txtPower = g.Pick<std::string>({"1", "1", "2", "3", "0", "5", "2.5", "1.5", "-1",
-                                             "-0.5", "1A", "A", "13", "-2", "0.4", "-3", "-7",
-                                             "-2.5"});
-    const int filter = g.Int(0, 2);
-    settings.optAllBytes = filter == 0;
-    settings.optSrchSpcfc = filter == 1;
-    settings.optRange = filter == 2;
-    settings.txtSpecific = std::to_string(g.Int(0, 3) * (g.Chance(50) ? 1 : 257));
-    settings.txtRangeFrom = std::to_string(g.Int(-2, 200));
-    settings.txtRangeTo = std::to_string(g.Int(0, 600));
-    const int mode = g.Int(0, 5);
-    settings.optSpecificByte = mode == 0;
-    settings.optRandom = mode == 1;
-    settings.optIncrease = mode == 2;
-    settings.optDecrease = mode == 3;
-    settings.optSlope = mode == 4;
-    settings.optPredefined = mode == 5;
-    settings.txtRVal = std::to_string(g.Int(-300, 70000) / (g.Chance(70) ? 250 : 1));
-    settings.optByte = g.Chance(50);
-    settings.optLong = !settings.optByte;
-    settings.chkLog = !g.Chance(15);
-
-    predefined.entries.clear();
-    for (int i = g.Int(0, 4); i > 0; --i)
-      predefined.entries.push_back(std::to_string(g.Int(-5, 300)));
-    slope.created = g.Chance(70);
-    slope.settings.txtSlopeStart = std::to_string(g.Int(-10, 260));
-    slope.settings.txtSlopeStop = std::to_string(g.Int(-10, 260));
-    slope.settings.optSlopeUp = g.Chance(50);
-    slope.settings.optSlopeDown = !slope.settings.optSlopeUp;
-
-    State().predefinedCursor = g.Int(0, 5);
-    State().slope.value = g.Int(-20, 270);
-    State().slope.direction = g.Chance(50);
-    State().random.Restart();
-    for (int i = g.Int(0, 50); i > 0; --i) State().random.Next();
-    State().log.Clear();
-    if (g.Chance(30)) {  // earlier lines in the log, from another run
-      State().log.BeginRun("&H3", true);
-      State().log.Append(3, 1, 2, true);
-    }
+    pass_cases::RandomSettings(g, size, settings, slope, predefined);
+    pass_cases::RandomState(g);
   }
 
   Outcome Run(const std::function<RunOutcome(const PassPlan&, const RunInputs&)>& pass,
@@ -172,12 +102,10 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
   const auto cases = static_cast<int>(testing_support::FromEnvironmentOr("QUARNEL_TEST_CASES", 4000));
   int ran = 0;
   for (int c = 0; c < cases; ++c) {
-    const int size = g.Chance(10) ? 0 : g.Int(1, g.Chance(20) ? 300 : 40);
-    Bytes file(static_cast<std::size_t>(size));
-    const int spread = g.Pick<int>({2, 4, 256});
-    for (auto& b : file) b = static_cast<std::uint8_t>(g.Int(0, spread - 1) * (spread == 2 ? 255 : 1));
+    const Bytes file = pass_cases::RandomFile(g);
+    const int size = static_cast<int>(file.size());
     Randomise(g, size);
-    options_.windowBytes = static_cast<std::size_t>(g.Pick<int>({0, 0, 1, 2, 3, 7, 16}));
+    options_.windowBytes = pass_cases::RandomWindowBytes(g);
 
     PassPlan plan;
     if (PlanPass(Inputs(), settings.optLong, plan)) continue;  // refused: nothing to compare
@@ -189,7 +117,7 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
     const auto random = State().random;
     const std::string earlierLog = LogText();
 
-    RandomFaults(g, size);
+    faults_ = pass_cases::RandomFaults(g, size, State().targetPath);
     SetTarget(file);
     InstallFaults();
     const Outcome reference = Run(&RunReferencePass, plan);
@@ -201,10 +129,8 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
     slope.created = created;
     State().random = random;
     State().log.Clear();
-    if (!earlierLog.empty()) {
-      State().log.BeginRun("&H3", true);
-      State().log.Append(3, 1, 2, true);
-    }
+    if (!earlierLog.empty()) pass_cases::AddEarlierRun(State().log);
+    State().history.Clear();
     InstallFaults();
     const Outcome fast = Run(
         [this](const PassPlan& p, const RunInputs& in) {
@@ -213,6 +139,21 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
         plan);
     SetFileFaults(nullptr);
 
+    // Undo puts back the bytes the pass changed, Redo writes them again; only a window whose
+    // bytes could not be read leaves a run that cannot be undone.
+    if (State().history.CanUndo() && faults_.readLimit == UINT64_MAX) {
+      const HistoryResult undone = State().history.Undo(State().targetPath);
+      ASSERT_EQ(undone.outcome, HistoryResult::Outcome::Done) << "case " << c << ": " << undone.text;
+      ASSERT_EQ(Target(), file) << "case " << c << ": undo; start " << settings.txtStart << " end "
+                                << settings.txtEnd << " power " << settings.txtPower << " word "
+                                << settings.optLong << " filter " << static_cast<int>(plan.filter)
+                                << " mode " << static_cast<int>(plan.mode) << " window "
+                                << options_.windowBytes << " write limit " << faults_.writeLimit;
+      ASSERT_EQ(State().history.Redo(State().targetPath).outcome, HistoryResult::Outcome::Done);
+      ASSERT_EQ(Target(), fast.file) << "case " << c << ": redo";
+    } else if (!State().history.CanUndo()) {
+      ASSERT_EQ(fast.file, file) << "case " << c << ": a pass that changed the file left no run";
+    }
     ASSERT_EQ(fast, reference) << "case " << c << ": start " << settings.txtStart << " end "
                                << settings.txtEnd << " power " << settings.txtPower
                                << (settings.optRanPower ? " (random)" : "") << " word "

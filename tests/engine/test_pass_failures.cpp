@@ -104,7 +104,8 @@ class PassFailures : public testing_support::EngineTest {
     const bool agrees =
         outcome == (expectCompleted ? RunOutcome::Completed : RunOutcome::Failed) && boxed &&
         linesMatch && (expectCompleted ? ones == visits : ones < visits);
-    std::fprintf(stderr, "written %zu lines %zu boxed %d\n", ones, log.LineCount(), boxed);
+    std::fprintf(stderr, "written %zu lines %zu boxed %d: %s\n", ones, log.LineCount(), boxed,
+                 recorders.messages.empty() ? "" : recorders.messages.back().text.c_str());
     std::_Exit(agrees ? 0 : 1);
   }
 #endif

@@ -19,6 +19,23 @@ QWidget* NextTabStop(QWidget* from) {
   return next;
 }
 
+QWidget* PreviousTabStop(QWidget* to) {
+  QWidget* previous = to->previousInFocusChain();
+  while (previous != to && !((previous->focusPolicy() & Qt::TabFocus) && previous->isEnabled() &&
+                             previous->isVisible()))
+    previous = previous->previousInFocusChain();
+  return previous;
+}
+
+void PressOnFocus(QWidget& window, Qt::Key key) {
+  QWidget* focus = window.focusWidget();
+  QTest::keyClick(focus ? focus : &window, key);
+}
+
+QString FocusName(QWidget& window) {
+  return window.focusWidget() ? window.focusWidget()->objectName() : QString("(none)");
+}
+
 QByteArray ReadFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");

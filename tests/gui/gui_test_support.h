@@ -28,6 +28,15 @@ void Click(QWidget& window, const QString& name);
 // The next control that the Tab key reaches.
 [[nodiscard]] QWidget* NextTabStop(QWidget* from);
 
+// The control before to in the tab order, enabled and shown, from which Tab comes to it.
+[[nodiscard]] QWidget* PreviousTabStop(QWidget* to);
+
+// Presses key on the control that has the focus in window, whether or not window is active.
+void PressOnFocus(QWidget& window, Qt::Key key);
+
+// The name of the control that has the focus in window.
+[[nodiscard]] QString FocusName(QWidget& window);
+
 // The whole file, or "<unreadable>" when it cannot be read.
 [[nodiscard]] QByteArray ReadFile(const QString& path);
 

@@ -19,6 +19,8 @@
 #include "engine/corruption_log.h"
 #include "mainwin/LogView.h"
 #include "tests/gui/gui_test_support.h"
+#include "ui/busy_work.h"
+#include "ui/ui_thread.h"
 
 using Quarnel32::CorruptionLog;
 
@@ -156,6 +158,7 @@ class TestLogView : public QObject {
   void copiesLinesOfAHugeLog_data() { AddHugeLogRows(); }
   void copiesLinesOfAHugeLog();
   void refusesToCopyAHugeSelection();
+  void holdsWhatItShowsWhileBusyWorkChangesTheLog();
 };
 
 void TestLogView::hasTheLookOfTheLogPanel_data() {
@@ -617,6 +620,31 @@ void TestLogView::refusesToCopyAHugeSelection() {
   QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
   QCOMPARE(messages.messages.size(), std::size_t{1});
   QCOMPARE(messages.messages[0].title, std::string("Error:"));
+}
+
+// Work off the UI thread may change the log: meanwhile the panel shows the lines it showed,
+// reading nothing of the log; a refresh afterwards shows the new lines.
+void TestLogView::holdsWhatItShowsWhileBusyWorkChangesTheLog() {
+  CorruptionLog log;
+  AppendRun(log, 3);
+  LogView view;
+  view.resize(300, 200);
+  view.setLog(&log);
+  view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  view.refresh();
+  const QImage before = view.grab().toImage();
+  QImage during;
+  ui::RunBusy([&] {
+    log.Clear();
+    AppendRun(log, 50, false, "&H7");
+    ui::OnUiThread([&] { during = view.grab().toImage(); });
+  });
+  QCOMPARE(during, before);
+  view.refresh();
+  QVERIFY(view.grab().toImage() != before);
+  view.selectAll();
+  QCOMPARE(view.selectedText(), TextWithoutFinalBreak(log));
 }
 
 QTEST_MAIN(TestLogView)

@@ -144,6 +144,31 @@ class PaintCounter final : public QObject {
   int count = 0;
 };
 
+// Hands every message box that opens to see, then presses its OK, once its own loop runs.
+class BoxCloser final : public QObject {
+ public:
+  explicit BoxCloser(std::function<void(QMessageBox*)> see) : see_(std::move(see)) {
+    qApp->installEventFilter(this);
+  }
+  ~BoxCloser() override { qApp->removeEventFilter(this); }
+  int closed = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (box == nullptr || event->type() != QEvent::Show) return false;
+    QTimer::singleShot(0, box, [this, box] {
+      see_(box);
+      box->button(QMessageBox::Ok)->click();
+      ++closed;
+    });
+    return false;
+  }
+
+ private:
+  std::function<void(QMessageBox*)> see_;
+};
+
 // A fresh process with the main window and a target folder; messages are recorded.
 struct Session {
   FreshProcess process;
@@ -159,6 +184,12 @@ struct Session {
   void setRange(const char* start, const char* end) {
     Box(window, "txtStart")->setText(start);
     Box(window, "txtEnd")->setText(end);
+  }
+  // Shows the window and makes it the active one, where the keys go.
+  void activate() {
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
   }
   [[nodiscard]] QString workingCopy() const { return process.path("quarnel.dat"); }
   [[nodiscard]] QString backup(const QString& name) const {
@@ -619,6 +650,32 @@ class TestMainWindow : public QObject {
     QCOMPARE(s.messages.messages[0].text, std::string("Corruption Process Completed!"));
   }
 
+  // With the program's own sink the completion message is a real modal box on the UI thread; the
+  // pass waits for it to be closed before it writes "Finished Corruption!".
+  void completionBoxIsARealModalBoxThePassWaitsFor() {
+    Session s;
+    MessageBoxSink boxes;
+    Quarnel32::SetMessageSink(&boxes);
+    s.load("game.bin", QByteArray(8, '\0'));
+    s.setRange("1", "3");
+    QString text, statusWhileOpen;
+    bool modal = false, onUiThread = false;
+    BoxCloser closer([&](QMessageBox* box) {
+      text = box->text();
+      modal = box->isModal() && QApplication::activeModalWidget() == box;
+      onUiThread = box->thread() == qApp->thread();
+      statusWhileOpen = StatusText(s.window);
+    });
+    Click(s.window, "cmdErode");
+    Quarnel32::SetMessageSink(&s.messages);
+    QCOMPARE(closer.closed, 1);
+    QCOMPARE(text, QString("Corruption Process Completed!"));
+    QVERIFY(modal);
+    QVERIFY(onUiThread);
+    QCOMPARE(statusWhileOpen, QString("Put Offset: &H3"));
+    QCOMPARE(StatusText(s.window), QString("Finished Corruption!"));
+  }
+
   // The settings are read from the controls at the moment of the run.
   void runReadsTheControls() {
     Session s;
@@ -941,6 +998,21 @@ class TestMainWindow : public QObject {
     QCOMPARE(ReadFile(path), Bytes({6, 7, 5, 6}));
   }
 
+  // The slope window may not exist when a pass starts: the pass's first step makes it, on the UI
+  // thread, and takes the start limit.
+  void slopeRunMakesTheSlopeWindow() {
+    Session s;
+    const QString path = s.load("game.bin", QByteArray(4, '\0'));
+    s.setRange("1", "4");
+    Find<QRadioButton>(s.window, "optSlope")->setChecked(true);  // not clicked: no window
+    QVERIFY(!s.window.slopeWindow().Exists());
+    Click(s.window, "cmdErode");
+    QVERIFY(s.window.slopeWindow().Exists());
+    QCOMPARE(s.window.slopeWindow().Instance().thread(), qApp->thread());
+    QVERIFY(s.window.slopeWindow().Instance().isHidden());
+    QCOMPARE(ReadFile(path), Bytes({0, 1, 2, 3}));
+  }
+
   void predefinedRunThroughTheWindow() {
     Session s;
     const QString path = s.load("game.bin", Bytes({0, 9, 0, 9}));
@@ -985,6 +1057,156 @@ class TestMainWindow : public QObject {
     QVERIFY(window.isEnabled());  // both open without blocking the main window
     help->close();
     about->close();
+  }
+
+  // --- The keyboard in the option groups ---------------------------------------------------
+
+  // Tab and Backtab stop at the selected option of each group, at that option's own place in the
+  // tab order, and pass over the others; the rest of the cycle keeps its order.
+  void tabStopsAtTheSelectedOptionOfEachGroup_data() {
+    QTest::addColumn<QStringList>("select");
+    QTest::addColumn<QStringList>("stops");
+    QTest::newRow("initial options")
+        << QStringList{}
+        << QStringList{"cmdErode",        "chkBackup",   "txtStart",     "txtEnd",
+                       "txtSpecific",     "optAllBytes", "txtRangeFrom", "txtRangeTo",
+                       "optSpecificByte", "Text2",       "txtRVal",      "txtPower",
+                       "optByte",         "optSetPower", "cmdReErode",   "cmdRestore",
+                       "chkLog",          "cmdSaveLog",  "txtLog"};
+    QTest::newRow("other options")
+        << QStringList{"optRange", "optSlope", "optRanPower", "optLong"}
+        << QStringList{"cmdErode", "chkBackup",    "txtStart",    "txtEnd",     "txtSpecific",
+                       "optRange", "txtRangeFrom", "txtRangeTo",  "Text2",      "txtRVal",
+                       "txtPower", "optLong",      "optRanPower", "cmdReErode", "cmdRestore",
+                       "optSlope", "chkLog",       "cmdSaveLog",  "txtLog"};
+    QTest::newRow("Specific Byte under Search for, Random Byte")
+        << QStringList{"optSrchSpcfc", "optRandom"}
+        << QStringList{"cmdErode",     "chkBackup",    "txtStart",   "txtEnd",      "txtSpecific",
+                       "optSrchSpcfc", "txtRangeFrom", "txtRangeTo", "optRandom",   "Text2",
+                       "txtRVal",      "txtPower",     "optByte",    "optSetPower", "cmdReErode",
+                       "cmdRestore",   "chkLog",       "cmdSaveLog", "txtLog"};
+  }
+
+  void tabStopsAtTheSelectedOptionOfEachGroup() {
+    QFETCH(QStringList, select);
+    QFETCH(QStringList, stops);
+    Session s;
+    s.load("game.bin", QByteArray(4, '\0'));
+    for (const QString& option : select) Click(s.window, option);
+    Find(s.window, "cmdErode")->setFocus(Qt::TabFocusReason);
+    QStringList forward = {FocusName(s.window)};
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+      PressOnFocus(s.window, Qt::Key_Tab);
+      forward << FocusName(s.window);
+    }
+    QCOMPARE(forward, stops + QStringList{"cmdErode"});
+    QStringList backward = {FocusName(s.window)};
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+      PressOnFocus(s.window, Qt::Key_Backtab);
+      backward.prepend(FocusName(s.window));
+    }
+    QCOMPARE(backward, QStringList{"cmdErode"} + stops.mid(1) + QStringList{"cmdErode"});
+    // Tab moves the focus only: every selection is as it was.
+    for (const QString& option : select) QVERIFY(Button(s.window, qPrintable(option))->isChecked());
+  }
+
+  // The arrow keys move to the next option of the group and select it, with what selecting it
+  // does; Tab then leaves the group from there, and Backtab comes back to it.
+  void arrowsMoveAndSelectWithinAGroup_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("Search for, down") << "optAllBytes" << int(Qt::Key_Down) << "optSrchSpcfc";
+    QTest::newRow("Search for, down again") << "optSrchSpcfc" << int(Qt::Key_Down) << "optRange";
+    QTest::newRow("Search for, up") << "optRange" << int(Qt::Key_Up) << "optSrchSpcfc";
+    QTest::newRow("Replace Value, down") << "optSpecificByte" << int(Qt::Key_Down) << "optRandom";
+    QTest::newRow("Replace Value, to Slope") << "optDecrease" << int(Qt::Key_Down) << "optSlope";
+    QTest::newRow("Replace Value, up") << "optPredefined" << int(Qt::Key_Up) << "optSlope";
+    QTest::newRow("Power, down") << "optSetPower" << int(Qt::Key_Down) << "optRanPower";
+    QTest::newRow("Power, up") << "optRanPower" << int(Qt::Key_Up) << "optSetPower";
+    QTest::newRow("Erode as, right") << "optByte" << int(Qt::Key_Right) << "optLong";
+    QTest::newRow("Erode as, left") << "optLong" << int(Qt::Key_Left) << "optByte";
+  }
+
+  void arrowsMoveAndSelectWithinAGroup() {
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    Session s;
+    s.load("game.bin", QByteArray(4, '\0'));
+    Click(s.window, from);
+    s.activate();
+    Find(s.window, from)->setFocus(Qt::TabFocusReason);
+    PressOnFocus(s.window, static_cast<Qt::Key>(key));
+    QCOMPARE(FocusName(s.window), to);
+    QVERIFY(Button(s.window, qPrintable(to))->isChecked());
+    QVERIFY(!Button(s.window, qPrintable(from))->isChecked());
+    PressOnFocus(s.window, Qt::Key_Tab);
+    QVERIFY(FocusName(s.window) != to);
+    PressOnFocus(s.window, Qt::Key_Backtab);
+    QCOMPARE(FocusName(s.window), to);
+  }
+
+  // An arrow onto Slope selects it as a click does, and so shows the slope window.
+  void arrowOntoSlopeShowsTheSlopeWindow() {
+    Session s;
+    s.load("game.bin", QByteArray(4, '\0'));
+    Click(s.window, "optDecrease");
+    s.activate();
+    Find(s.window, "optDecrease")->setFocus(Qt::TabFocusReason);
+    PressOnFocus(s.window, Qt::Key_Down);
+    QVERIFY(s.window.slopeWindow().Instance().isVisible());
+    s.activate();
+    PressOnFocus(s.window, Qt::Key_Down);
+    QCOMPARE(FocusName(s.window), QString("optPredefined"));
+    QVERIFY(!s.window.slopeWindow().Instance().isVisible());
+    QVERIFY(s.window.predefinedWindow().Instance().isVisible());
+  }
+
+  // --- Focus marks --------------------------------------------------------------------------
+
+  // The controls that the style draws alike with and without the focus show it; without it they
+  // look as they always did.
+  void focusIsVisible_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("log panel") << "frmMain" << "txtLog";
+    QTest::newRow("empty predefined values list") << "frmPredefined" << "Lst";
+    QTest::newRow("default Load button") << "frmLoad" << "cmdLoad";
+    QTest::newRow("default Save button") << "frmSaveText" << "cmdSave";
+    QTest::newRow("empty file list of the open-file dialog") << "frmLoad" << "File";
+    QTest::newRow("empty file list of the save dialog") << "frmSaveText" << "File";
+  }
+
+  void focusIsVisible() {
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    FreshProcess process;
+    MessageRecorder messages;
+    TargetFolder files;
+    const QString previousFolder = QDir::currentPath();
+    QTemporaryDir emptyFolder;
+    QDir::setCurrent(emptyFolder.path());  // the file lists open at the current folder
+    std::unique_ptr<QWidget> shown = MakeWindow(window);
+    QDir::setCurrent(previousFolder);
+    if (auto* main = qobject_cast<frmMain*>(shown.get()))
+      QVERIFY(main->LoadTargetFile(files.write("game.bin", "abc").toStdString()));
+    shown->show();
+    shown->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown.get()));
+    QWidget* marked = Find(*shown, control);
+
+    PreviousTabStop(marked)->setFocus(Qt::TabFocusReason);
+    const QImage before = marked->grab().toImage();
+    PressOnFocus(*shown, Qt::Key_Tab);
+    QCOMPARE(FocusName(*shown), control);
+    const QImage focused = marked->grab().toImage();
+    PressOnFocus(*shown, Qt::Key_Backtab);
+    QVERIFY(FocusName(*shown) != control);
+    const QImage after = marked->grab().toImage();
+
+    QVERIFY2(focused != before, "the focus shows");
+    QCOMPARE(after, before);
   }
 
   // --- The status line during a pass -------------------------------------------------------

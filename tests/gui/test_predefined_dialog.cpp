@@ -15,6 +15,8 @@
 #include "engine/passes.h"
 #include "engine/quarnel32.h"
 #include "tests/gui/gui_test_support.h"
+#include "ui/busy_work.h"
+#include "ui/ui_thread.h"
 
 using Quarnel32::State;
 
@@ -55,6 +57,7 @@ class TestPredefinedDialog : public QObject {
   void clearEmptiesTheList();
   void hidingClosingAndShowingKeepTheList();
   void readingCreatesTheWindowOnceAndGivesEntriesAsTyped();
+  void aWorkerReadsTheListThroughTheUiThread();
   void editsLeaveThePredefinedCursorWhereItIs();
   void bytePassWritesTheListEntriesInTurn();
 
@@ -224,6 +227,26 @@ void TestPredefinedDialog::readingCreatesTheWindowOnceAndGivesEntriesAsTyped() {
     expected.push_back(typed[i].toStdString());
   }
   QCOMPARE(entries, expected);
+  QCOMPARE(owner.findChildren<frmPredefined*>().size(), 1);
+}
+
+// A pass on a worker thread reads the list as one on the UI thread does; the window it makes is
+// made on the UI thread.
+void TestPredefinedDialog::aWorkerReadsTheListThroughTheUiThread() {
+  QWidget owner;
+  PredefinedWindow predefined(&owner);
+  int before = -1, after = -1;
+  std::vector<std::string> entries;
+  ui::RunBusy([&] {
+    before = predefined.EntryCount();
+    ui::OnUiThread([&] { List(predefined.Instance())->addItems({"5", "6", "7"}); });
+    after = predefined.EntryCount();
+    for (int i = 0; i < after; ++i) entries.push_back(predefined.Entry(i));
+  });
+  QCOMPARE(before, 0);
+  QCOMPARE(after, 3);
+  QCOMPARE(entries, (std::vector<std::string>{"5", "6", "7"}));
+  QCOMPARE(predefined.Instance().thread(), qApp->thread());
   QCOMPARE(owner.findChildren<frmPredefined*>().size(), 1);
 }
 

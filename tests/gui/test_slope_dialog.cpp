@@ -12,6 +12,7 @@
 #include "engine/quarnel32.h"
 #include "engine/slope.h"
 #include "tests/gui/gui_test_support.h"
+#include "ui/busy_work.h"
 
 using Quarnel32::State;
 
@@ -47,8 +48,12 @@ class TestSlopeDialog : public QObject {
   void hidingAndShowingKeepsTextsOptionAndState();
   void closeBoxOnlyHides();
   void peekDoesNotCreateButReadDoes();
+  void aStepThatCreatesTheWindowYieldsTheStartLimit_data();
   void aStepThatCreatesTheWindowYieldsTheStartLimit();
   void generatorFollowsTheWindowsLimitsAndVariant();
+  void tabReachesTheSelectedOption_data();
+  void tabReachesTheSelectedOption();
+  void arrowsSwitchTheVariant();
 
  private:
   std::unique_ptr<FreshProcess> fresh_;
@@ -254,11 +259,24 @@ void TestSlopeDialog::peekDoesNotCreateButReadDoes() {
   QCOMPARE(owner.findChildren<frmSlopeSet*>().size(), 1);
 }
 
+void TestSlopeDialog::aStepThatCreatesTheWindowYieldsTheStartLimit_data() {
+  QTest::addColumn<bool>("onWorker");
+  QTest::newRow("on the UI thread") << false;
+  QTest::newRow("on a worker thread") << true;
+}
+
+// A pass on a worker thread gets the same step; the window is made on the UI thread.
 void TestSlopeDialog::aStepThatCreatesTheWindowYieldsTheStartLimit() {
+  QFETCH(bool, onWorker);
   SlopeWindow slope(nullptr);
   SetSlopeState(40, true);
-  Quarnel32::DoSlopeNumber(slope);
+  if (onWorker) {
+    ui::RunBusy([&slope] { Quarnel32::DoSlopeNumber(slope); });
+  } else {
+    Quarnel32::DoSlopeNumber(slope);
+  }
   QVERIFY(slope.Exists());
+  QCOMPARE(slope.Instance().thread(), qApp->thread());
   QCOMPARE(State().slope.value, 0);
   QCOMPARE(State().slope.direction, true);
 }
@@ -281,6 +299,54 @@ void TestSlopeDialog::generatorFollowsTheWindowsLimitsAndVariant() {
   StartBox(slope.Instance())->setText("");
   StartBox(slope.Instance())->setText("10");  // back to the start limit, still rising
   QCOMPARE(steps(5), (std::vector<int>{11, 12, 11, 10, 11}));
+}
+
+void TestSlopeDialog::tabReachesTheSelectedOption_data() {
+  QTest::addColumn<QString>("selected");
+  QTest::addColumn<QString>("from");
+  QTest::addColumn<bool>("backward");
+  QTest::addColumn<QString>("to");
+  for (const char* selected : {"optSlopeUp", "optSlopeDown"}) {
+    QTest::addRow("%s selected, into the options", selected)
+        << selected << "txtSlopeStop" << false << selected;
+    QTest::addRow("%s selected, out of the options", selected)
+        << selected << selected << false << "txtSlopeStart";
+    QTest::addRow("%s selected, back into the options", selected)
+        << selected << "txtSlopeStart" << true << selected;
+    QTest::addRow("%s selected, back out of the options", selected)
+        << selected << selected << true << "txtSlopeStop";
+  }
+}
+
+// Tab and Backtab reach the two options only at the selected one.
+void TestSlopeDialog::tabReachesTheSelectedOption() {
+  QFETCH(QString, selected);
+  QFETCH(QString, from);
+  QFETCH(bool, backward);
+  QFETCH(QString, to);
+  frmSlopeSet window;
+  window.show();
+  Find<QRadioButton>(window, selected)->setChecked(true);
+  Find(window, from)->setFocus(Qt::TabFocusReason);
+  PressOnFocus(window, backward ? Qt::Key_Backtab : Qt::Key_Tab);
+  QCOMPARE(FocusName(window), to);
+  QVERIFY(Find<QRadioButton>(window, selected)->isChecked());
+}
+
+// Down selects Up & Down, Up selects Up Only again; the focus goes along.
+void TestSlopeDialog::arrowsSwitchTheVariant() {
+  frmSlopeSet window;
+  window.show();
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  Find(window, "optSlopeUp")->setFocus(Qt::TabFocusReason);
+  PressOnFocus(window, Qt::Key_Down);
+  QCOMPARE(FocusName(window), QString("optSlopeDown"));
+  QVERIFY(Find<QRadioButton>(window, "optSlopeDown")->isChecked());
+  QCOMPARE(window.Settings().optSlopeDown, true);
+  PressOnFocus(window, Qt::Key_Up);
+  QCOMPARE(FocusName(window), QString("optSlopeUp"));
+  QVERIFY(Find<QRadioButton>(window, "optSlopeUp")->isChecked());
 }
 
 QTEST_MAIN(TestSlopeDialog)

@@ -1,6 +1,7 @@
 // The target file and its working copy: loading (regular files only), restoring in place,
 // refusing to restore from a working copy that is not this target's, writing the log to a text
-// file, what each failure (a full disk among them) tells the user, and where the program folder is.
+// file, what each failure (a full disk among them) tells the user, and where the program folder is:
+// beside the executable for a build, in the per-user data folder for an installed copy.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +66,11 @@ struct InstalledFaults {
 // grows while it is copied, every time.
 const QString kSaysEmpty = QStringLiteral("/proc/self/comm");
 
+// The data folder of an installation whose executables lie in bin, as the build installs them.
+QString DataFolderOf(const QString& bin) {
+  return QDir::cleanPath(QDir(bin).filePath(QStringLiteral(QUARNEL_DATADIR_FROM_BINDIR)));
+}
+
 }  // namespace
 
 class TestTargetFile : public QObject {
@@ -107,6 +113,9 @@ class TestTargetFile : public QObject {
   void programFolderIsTheExecutablesFolderWhenWritable();
   void programFolderFallsBackToThePerUserFolder_data();
   void programFolderFallsBackToThePerUserFolder();
+  void programFolderOfAnInstalledCopyIsThePerUserFolder();
+  void programFolderOfABuildIsItsOwn_data();
+  void programFolderOfABuildIsItsOwn();
 
  private:
   // A target file in a folder of its own, so that tests can see what else appears beside it.
@@ -729,6 +738,50 @@ void TestTargetFile::programFolderFallsBackToThePerUserFolder() {
   QVERIFY(QFileInfo(perUser).isDir());
   QVERIFY(QFileInfo(perUser + "/Backup").isDir());
   QDir(perUser).removeRecursively();
+}
+
+void TestTargetFile::programFolderOfAnInstalledCopyIsThePerUserFolder() {
+  // Installed into the user's own folders: bin can be written, and still nothing goes there.
+  const QString bin = fresh_->path("prefix/bin");
+  QVERIFY(QDir().mkpath(bin));
+  QVERIFY(QDir().mkpath(DataFolderOf(bin) + "/applications"));
+  WriteFile(DataFolderOf(bin) + "/applications/" QUARNEL_APP_ID ".desktop", "[Desktop Entry]\n");
+  const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+  QVERIFY(!perUser.isEmpty());
+  QDir(perUser).removeRecursively();
+
+  QVERIFY(targetfile::IsInstalledCopy(Std(bin)));
+  const std::string folder = targetfile::ResolveProgramFolder(Std(bin));
+
+  QCOMPARE(Q(folder), Native(perUser));
+  QVERIFY(QFileInfo(perUser + "/Backup").isDir());
+  QCOMPARE(Entries(bin), QStringList());
+  QDir(perUser).removeRecursively();
+}
+
+void TestTargetFile::programFolderOfABuildIsItsOwn_data() {
+  // What lies in the data folder beside the executable's folder, or "" for nothing.
+  QTest::addColumn<QString>("entry");
+  QTest::addColumn<bool>("entryIsAFolder");
+  QTest::newRow("nothing") << "" << false;
+  QTest::newRow("another program's desktop entry") << "org.example.Other.desktop" << false;
+  QTest::newRow("a folder of the entry's name") << QUARNEL_APP_ID ".desktop" << true;
+}
+
+void TestTargetFile::programFolderOfABuildIsItsOwn() {
+  QFETCH(QString, entry);
+  QFETCH(bool, entryIsAFolder);
+  const QString exeDir = fresh_->path("prefix/bin");
+  QVERIFY(QDir().mkpath(exeDir));
+  const QString applications = DataFolderOf(exeDir) + "/applications";
+  QVERIFY(QDir().mkpath(applications));
+  if (entryIsAFolder)
+    QVERIFY(QDir(applications).mkdir(entry));
+  else if (!entry.isEmpty())
+    WriteFile(applications + "/" + entry, "[Desktop Entry]\n");
+
+  QVERIFY(!targetfile::IsInstalledCopy(Std(exeDir)));
+  QCOMPARE(targetfile::ResolveProgramFolder(Std(exeDir)), Std(exeDir));
 }
 
 QTEST_MAIN(TestTargetFile)

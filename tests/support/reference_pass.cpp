@@ -75,7 +75,7 @@ struct ReferencePass {
     const std::string startText = "&H" + s.txtStart;
     std::string positionText = startText;
     const std::int64_t end = HexTextToNumber(endText);
-    const std::int64_t cap = end - HexTextToNumber(startText) + 1;
+    const std::int64_t cap = IterationCap(HexTextToNumber(startText), end);
     const bool longForm = SearchFilterOf(s) != SearchFilter::AllBytes;
     if (s.chkLog) state.log.BeginRun(startText, longForm);
 

@@ -1,0 +1,111 @@
+#include "engine/byte_store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+namespace Quarnel32 {
+namespace {
+
+// Chunks given back by stores that went, for the next store: memory the system has handed out
+// once costs no page faults the second time. Shared by every store, on any thread.
+class ChunkPool {
+ public:
+  static ChunkPool& Instance() {
+    static ChunkPool pool;
+    return pool;
+  }
+  std::unique_ptr<std::uint8_t[]> Take() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        auto chunk = std::move(free_.back());
+        free_.pop_back();
+        return chunk;
+      }
+    }
+    return std::make_unique_for_overwrite<std::uint8_t[]>(ByteStore::kChunkBytes);
+  }
+  void Give(std::unique_ptr<std::uint8_t[]> chunk) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.size() < kKept) free_.push_back(std::move(chunk));
+  }
+
+ private:
+  static constexpr std::size_t kKept = 32;  // 128 MiB at most
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> free_;
+};
+
+}  // namespace
+
+IoStatus ByteStore::SpillOldest() {
+  if (!file_.IsOpen()) {
+    std::string folder = folder_;
+    if (folder.empty()) {
+      std::error_code ec;
+      folder = std::filesystem::temp_directory_path(ec).string();
+    }
+    if (IoStatus opened = file_.OpenTemporary(folder); !opened) return opened;
+  }
+  std::size_t written = 0;
+  if (IoStatus status = file_.WriteAt(fileBytes_, chunks_.front().get(), kChunkBytes, written);
+      !status)
+    return status;
+  fileBytes_ += kChunkBytes;
+  ChunkPool::Instance().Give(std::move(chunks_.front()));
+  chunks_.erase(chunks_.begin());
+  ++spilled_;
+  return {};
+}
+
+IoStatus ByteStore::Append(const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const std::size_t used = static_cast<std::size_t>(size_ % kChunkBytes);
+    if (used == 0) {
+      // A new chunk; the oldest full ones move to the file first when the memory is spent.
+      while (!chunks_.empty() && (chunks_.size() + 1) * kChunkBytes > budget_) {
+        if (IoStatus spilled = SpillOldest(); !spilled) return spilled;
+      }
+      chunks_.push_back(ChunkPool::Instance().Take());
+    }
+    const std::size_t take = std::min(size, kChunkBytes - used);
+    std::memcpy(chunks_.back().get() + used, data, take);
+    data += take;
+    size -= take;
+    size_ += take;
+  }
+  return {};
+}
+
+IoStatus ByteStore::Read(std::uint64_t offset, std::uint8_t* data, std::size_t size) const {
+  while (size > 0) {
+    const auto chunk = static_cast<std::size_t>(offset / kChunkBytes);
+    const auto within = static_cast<std::size_t>(offset % kChunkBytes);
+    const std::size_t take = std::min(size, kChunkBytes - within);
+    if (chunk < spilled_) {
+      std::size_t got = 0;
+      if (IoStatus status = file_.ReadAt(offset, data, take, got); !status) return status;
+      if (got != take) return IoStatus{EIO};
+    } else {
+      std::memcpy(data, chunks_[chunk - spilled_].get() + within, take);
+    }
+    data += take;
+    offset += take;
+    size -= take;
+  }
+  return {};
+}
+
+void ByteStore::Clear() {
+  for (auto& chunk : chunks_) ChunkPool::Instance().Give(std::move(chunk));
+  chunks_.clear();
+  file_ = File();
+  spilled_ = 0;
+  fileBytes_ = 0;
+  size_ = 0;
+}
+
+}  // namespace Quarnel32

@@ -1,0 +1,6 @@
+#include "ui/BusySignals.h"
+
+BusySignals& BusySignals::Instance() {
+  static BusySignals instance;
+  return instance;
+}
