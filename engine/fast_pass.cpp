@@ -47,7 +47,9 @@ std::size_t WindowBytesFor(const PassPlan& plan, const PassOptions& options) {
 // state when it ends.
 struct Values {
   std::int32_t specificValue = 0;
-  double searchValue = 0;
+  // The search value as the old value it matches (old values are 0 to 65535), -1 when it matches
+  // none: an integer compare instead of a conversion and a double compare at every position.
+  std::int32_t searchValue = -1;
   std::int32_t rangeLow = 0, rangeHigh = 0;
   RandomSource random;
   SlopeState slope;
@@ -93,6 +95,11 @@ inline bool PassesFilter(const Values& v, std::int32_t old) {
   return true;
 }
 
+std::int32_t SearchedOldValue(double value) {
+  return value >= 0 && value <= 65535 && value == std::floor(value) ? static_cast<std::int32_t>(value)
+                                                                    : -1;
+}
+
 template <bool Word>
 inline std::int32_t Clamped(std::int32_t value) {
   if constexpr (Word) return ClampWord(value);
@@ -127,6 +134,40 @@ template <bool Word>
 void TakeBack(std::uint8_t* first, std::int64_t step, std::int64_t from, std::int64_t count,
               const LoggedChunk<Word>& chunk) {
   for (std::int64_t k = count - 1; k >= from; --k) Store<Word>(first + k * step, chunk.olds[k]);
+}
+
+// Modes whose value depends on the position's old value alone, so that visits do not depend on
+// one another.
+template <ReplacementMode Mode>
+constexpr bool kIndependentVisits = Mode == ReplacementMode::SpecificValue ||
+                                    Mode == ReplacementMode::Increase ||
+                                    Mode == ReplacementMode::Decrease;
+
+// The visits of a chunk at positions side by side (the step is the width) for such a mode, each
+// position stored as it goes: one loop without branches over arrays that cannot overlap, which
+// the compiler can widen. The same values, lines and bytes as one visit at a time.
+template <bool Word, SearchFilter Filter, ReplacementMode Mode>
+void MakeVisitsSideBySide(const Values& v, std::uint8_t* __restrict bytes, std::int64_t count,
+                          std::uint8_t* __restrict replaced,
+                          typename LoggedChunk<Word>::Old* __restrict olds,
+                          typename LoggedChunk<Word>::Value* __restrict values) {
+  using Old = typename LoggedChunk<Word>::Old;
+  using Value = typename LoggedChunk<Word>::Value;
+  constexpr std::int64_t width = Word ? 2 : 1;
+  const Values local = v;
+  for (std::int64_t k = 0; k < count; ++k) {
+    std::uint8_t* at = bytes + k * width;
+    const std::int32_t old = OldValue<Word>(at);
+    std::int32_t value = local.specificValue;
+    if constexpr (Mode == ReplacementMode::Increase) value = old + 1;
+    if constexpr (Mode == ReplacementMode::Decrease) value = old - 1;
+    value = Clamped<Word>(value);
+    const bool hit = PassesFilter<Filter>(local, old);
+    values[k] = static_cast<Value>(value);
+    if constexpr (Filter != SearchFilter::AllBytes) replaced[k] = hit;
+    olds[k] = static_cast<Old>(old);
+    Store<Word>(at, hit ? value : old);
+  }
 }
 
 class Pass {
@@ -419,6 +460,13 @@ inline void Pass::MakeVisits(Values& v, std::uint8_t* first, std::int64_t step,
                              std::int64_t count, LoggedChunk<Word>& chunk) {
   using Old = typename LoggedChunk<Word>::Old;
   using Value = typename LoggedChunk<Word>::Value;
+  if constexpr (Stores && kIndependentVisits<Mode>) {
+    if (step == (Word ? 2 : 1)) {
+      MakeVisitsSideBySide<Word, Filter, Mode>(v, first, count, chunk.replaced, chunk.olds,
+                                               chunk.values);
+      return;
+    }
+  }
   // The values in a local of this loop, which the byte stores cannot alias.
   Values local = v;
   for (std::int64_t k = 0; k < count; ++k) {
@@ -565,7 +613,7 @@ template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
 RunOutcome Pass::Walk() {
   Values v;
   v.specificValue = plan_.specificValue;
-  v.searchValue = plan_.searchValue;
+  v.searchValue = SearchedOldValue(plan_.searchValue);
   v.rangeLow = plan_.rangeLow;
   v.rangeHigh = plan_.rangeHigh;
   v.random = state_.random;

@@ -255,6 +255,9 @@ std::size_t BlockWriter::PutReplacedLines(std::uint64_t first, std::uint64_t ste
   if (lines * 16 >= count)
     return PutPicked(first, step, count, replaced, oldValues, values, keepOld);
   for (std::size_t k = 0; k < count; ++k) {
+    // Few lines: eight positions without one are passed over at a time.
+    while (count - k >= 8 && OctetFlags(replaced + k) == 0) k += 8;
+    if (k == count) break;
     if (replaced[k] == 0) continue;
     const std::uint64_t position = first + step * k;
     const std::int32_t value = values[k];
