@@ -90,11 +90,13 @@ void CorruptionLog::NoteValues(const Value* values, const std::uint8_t* replaced
     const auto outside = [](std::int32_t value) {
       return static_cast<std::uint32_t>(value) + 32768u > 65535u + 32768u;
     };
-    bool wide = false;
-    if (replaced) {
-      for (std::size_t k = 0; k < count; ++k) wide |= (replaced[k] != 0) & outside(values[k]);
-    } else {
-      for (std::size_t k = 0; k < count; ++k) wide |= outside(values[k]);
+    // Every value first, which the compiler widens; only when one is outside, the lines alone.
+    std::uint32_t wide = 0;
+    for (std::size_t k = 0; k < count; ++k) wide |= outside(values[k]);
+    if (wide != 0 && replaced) {
+      wide = 0;
+      for (std::size_t k = 0; k < count; ++k)
+        wide |= static_cast<std::uint32_t>((replaced[k] != 0) & outside(values[k]));
     }
     if (wide) {
       wideValues_ = true;

@@ -4,6 +4,7 @@
 // differs. A window whose write-back fails is walked again one access at a time (see
 // TargetWindow), so the file and the log stop at the same replacement as the reference's would.
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -157,7 +158,13 @@ void MakeVisitsSideBySide(const Values& v, std::uint8_t* __restrict bytes, std::
   const Values local = v;
   for (std::int64_t k = 0; k < count; ++k) {
     std::uint8_t* at = bytes + k * width;
-    const std::int32_t old = OldValue<Word>(at);
+    // Whole words loaded and stored (little-endian), which the compiler widens where it does not
+    // widen two byte accesses.
+    Old bytesThere;
+    std::memcpy(&bytesThere, at, sizeof bytesThere);
+    if constexpr (Word && std::endian::native == std::endian::big)
+      bytesThere = static_cast<Old>(__builtin_bswap16(bytesThere));
+    const std::int32_t old = bytesThere;
     std::int32_t value = local.specificValue;
     if constexpr (Mode == ReplacementMode::Increase) value = old + 1;
     if constexpr (Mode == ReplacementMode::Decrease) value = old - 1;
@@ -166,7 +173,10 @@ void MakeVisitsSideBySide(const Values& v, std::uint8_t* __restrict bytes, std::
     values[k] = static_cast<Value>(value);
     if constexpr (Filter != SearchFilter::AllBytes) replaced[k] = hit;
     olds[k] = static_cast<Old>(old);
-    Store<Word>(at, hit ? value : old);
+    auto stored = static_cast<Old>(hit ? value : old);
+    if constexpr (Word && std::endian::native == std::endian::big)
+      stored = static_cast<Old>(__builtin_bswap16(stored));
+    std::memcpy(at, &stored, sizeof stored);
   }
 }
 
