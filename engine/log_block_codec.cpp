@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUARNEL_PAIR_SHUFFLES 1
+#endif
+
 namespace Quarnel32::log_block {
 namespace {
 
@@ -42,6 +47,66 @@ bool ReadVarint(const std::uint8_t*& at, const std::uint8_t* end, std::uint64_t&
 // Steps and values near zero, either side, take one byte.
 std::uint64_t ZigZag(std::uint64_t value) { return (value << 1) ^ (0 - (value >> 63)); }
 std::uint64_t UnZigZag(std::uint64_t value) { return (value >> 1) ^ (0 - (value & 1)); }
+
+#ifdef QUARNEL_PAIR_SHUFFLES
+// For each mask of eight two-byte lines, the byte shuffle that moves the lines whose bits are set
+// to the front, in order.
+struct PairShuffles {
+  alignas(16) std::uint8_t of[256][16];
+};
+
+constexpr PairShuffles MakePairShuffles() {
+  PairShuffles table{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    unsigned j = 0;
+    for (unsigned b = 0; b < 8; ++b) {
+      if (((mask >> b) & 1) == 0) continue;
+      table.of[mask][j++] = static_cast<std::uint8_t>(2 * b);
+      table.of[mask][j++] = static_cast<std::uint8_t>(2 * b + 1);
+    }
+    for (; j < 16; ++j) table.of[mask][j] = 0x80;  // zero
+  }
+  return table;
+}
+
+constexpr PairShuffles kPairShuffles = MakePairShuffles();
+
+const bool kHasShuffles = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+
+// Octets of lines (a value byte and an old byte each) from `at` while the room to `end` takes a
+// sixteen-byte store: each its mask byte, then one interleave, one shuffle and one store. Gives
+// how many it wrote; lastMask and lastLine (the index of the last line from the first octet's
+// first position) are set when they hold a line, lines counts them.
+__attribute__((target("ssse3,popcnt"))) std::size_t PutPairOctets(
+    std::uint8_t*& at, const std::uint8_t* end, const std::uint8_t* replaced,
+    const std::uint8_t* oldValues, const std::uint8_t* values, std::size_t octets,
+    std::uint8_t*& lastMask, std::size_t& lastLine, std::size_t& lines) {
+  const __m128i zero = _mm_setzero_si128();
+  std::uint8_t* to = at;
+  std::size_t o = 0;
+  for (; o < octets && end - to >= 17; ++o) {
+    const __m128i flags = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(replaced + 8 * o));
+    const auto mask =
+        static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(flags, zero))) & 0xFFu;
+    const __m128i pairs =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + 8 * o)),
+                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(oldValues + 8 * o)));
+    const __m128i shuffle =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kPairShuffles.of[mask]));
+    if (mask != 0) {
+      lastMask = to;
+      lastLine = 8 * o + static_cast<std::size_t>(std::bit_width(mask)) - 1;
+    }
+    *to++ = static_cast<std::uint8_t>(mask);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(pairs, shuffle));
+    const auto count = static_cast<std::size_t>(__builtin_popcount(mask));
+    to += 2 * count;
+    lines += count;
+  }
+  at = to;
+  return o;
+}
+#endif
 
 }  // namespace
 
@@ -433,9 +498,26 @@ std::size_t BlockWriter::AddPickedBytePairs(std::size_t index, const std::uint8_
   // widen, then each octet's lines moved to the end one store each.
   constexpr std::size_t kBatch = 32;
   std::uint8_t pairs[2 * 8 * kBatch];
+  const std::size_t all = octets;
   std::uint8_t* at = at_;
   std::uint8_t* lastMask = nullptr;
   std::size_t lastLine = 0, lines = 0;
+#ifdef QUARNEL_PAIR_SHUFFLES
+  if (kHasShuffles) {
+    // The room allocated, slack included: an octet whose sixteen-byte store may not fit goes below.
+    const std::uint8_t* const end = data_ + capacity_ + kSlack;
+    std::size_t lastOfThese = 0;
+    const std::size_t o = PutPairOctets(at, end, replaced, oldValues, values, octets, lastMask,
+                                        lastOfThese, lines);
+    if (lastMask) lastLine = index + lastOfThese;
+    index += 8 * o;
+    replaced += 8 * o;
+    oldValues += 8 * o;
+    values += 8 * o;
+    pickedOctets_ += o;
+    octets -= o;
+  }
+#endif
   for (std::size_t done = 0; done < octets;) {
     const std::size_t batch = std::min(kBatch, octets - done);
     const std::size_t first = 8 * done;
@@ -469,7 +551,7 @@ std::size_t BlockWriter::AddPickedBytePairs(std::size_t index, const std::uint8_
     pickedLines_ = lastLine + 1;
     last_ = pickedFirst_ + pickedStep_ * lastLine;
   }
-  return octets;
+  return all;
 }
 
 std::uint64_t BlockWriter::OctetFlags(const std::uint8_t* replaced) {
