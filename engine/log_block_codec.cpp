@@ -71,7 +71,13 @@ constexpr PairShuffles MakePairShuffles() {
 
 constexpr PairShuffles kPairShuffles = MakePairShuffles();
 
-const bool kHasShuffles = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+bool HasShuffles() {
+  static const bool has = [] {
+    __builtin_cpu_init();  // may run before the constructors that would do it
+    return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  }();
+  return has;
+}
 
 // Octets of lines (a value byte and an old byte each) from `at` while the room to `end` takes a
 // sixteen-byte store: each its mask byte, then one interleave, one shuffle and one store. Gives
@@ -503,7 +509,7 @@ std::size_t BlockWriter::AddPickedBytePairs(std::size_t index, const std::uint8_
   std::uint8_t* lastMask = nullptr;
   std::size_t lastLine = 0, lines = 0;
 #ifdef QUARNEL_PAIR_SHUFFLES
-  if (kHasShuffles) {
+  if (HasShuffles()) {
     // The room allocated, slack included: an octet whose sixteen-byte store may not fit goes below.
     const std::uint8_t* const end = data_ + capacity_ + kSlack;
     std::size_t lastOfThese = 0;
