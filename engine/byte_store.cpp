@@ -13,9 +13,11 @@ namespace {
 // once costs no page faults the second time. Shared by every store, on any thread.
 class ChunkPool {
  public:
+  // Never destroyed: stores that live as long as the process (its state) are destroyed at exit,
+  // after a pool made on first use would be, and still give their chunks back.
   static ChunkPool& Instance() {
-    static ChunkPool pool;
-    return pool;
+    static ChunkPool* const pool = new ChunkPool;
+    return *pool;
   }
   std::unique_ptr<std::uint8_t[]> Take() {
     {

@@ -15,40 +15,152 @@ namespace {
 constexpr std::size_t kGap = 32;
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 
-// Reads a piece's bytes from the target, block by block, into a hash.
-IoStatus HashTarget(const File& target, std::uint64_t offset, std::uint64_t size,
+// Reads the target a block at a time and serves the pieces' reads from the block in hand: a run
+// that changed bytes far apart has hundreds of thousands of small pieces, which would otherwise
+// cost a read call each. Only while nothing is written to the target.
+class BlockReader {
+ public:
+  explicit BlockReader(const File& target) : target_(target) {}
+
+  // As File::ReadAt: got falls short of size only at the end of the file.
+  IoStatus ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size, std::size_t& got) {
+    got = 0;
+    while (got < size) {
+      const std::uint64_t at = offset + got;
+      if (!Holds(at)) {
+        if (IoStatus status = Load(at); !status) return status;
+        if (!Holds(at)) return {};  // the end of the file
+      }
+      const auto take = static_cast<std::size_t>(
+          std::min<std::uint64_t>(size - got, start_ + valid_ - at));
+      std::memcpy(data + got, block_.data() + (at - start_), take);
+      got += take;
+    }
+    return {};
+  }
+
+ private:
+  [[nodiscard]] bool Holds(std::uint64_t at) const {
+    return loaded_ && at >= start_ && at < start_ + valid_;
+  }
+  IoStatus Load(std::uint64_t at) {
+    block_.resize(kBlock);
+    start_ = at - at % kBlock;
+    loaded_ = false;
+    if (IoStatus status = target_.ReadAt(start_, block_.data(), kBlock, valid_); !status)
+      return status;
+    loaded_ = true;
+    return {};
+  }
+
+  const File& target_;
+  std::vector<std::uint8_t> block_;
+  std::uint64_t start_ = 0;
+  std::size_t valid_ = 0;
+  bool loaded_ = false;
+};
+
+// A piece's bytes as the target holds them, as a hash (zeros past the end of the file).
+IoStatus HashTarget(BlockReader& target, std::uint64_t offset, std::uint64_t size,
                     std::uint64_t& hash) {
   Fingerprint print;
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(size, kBlock)));
+  std::uint8_t small[256];
+  std::vector<std::uint8_t> large;
+  std::uint8_t* block = small;
+  if (size > sizeof small) {
+    large.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, kBlock)));
+    block = large.data();
+  }
+  const std::size_t capacity = size > sizeof small ? large.size() : sizeof small;
   for (std::uint64_t done = 0; done < size;) {
-    const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kBlock));
+    const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, capacity));
     std::size_t got = 0;
-    if (IoStatus status = target.ReadAt(offset + done, block.data(), take, got); !status)
+    if (IoStatus status = target.ReadAt(offset + done, block, take, got); !status)
       return status;
-    if (got < take) std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), 0);
-    print.Add(reinterpret_cast<const char*>(block.data()), take);
+    if (got < take) std::fill(block + got, block + take, std::uint8_t{0});
+    print.Add(reinterpret_cast<const char*>(block), take);
     done += take;
   }
   hash = print.Hash();
   return {};
 }
 
-// Copies size bytes between the target and a store, in blocks.
-IoStatus WriteFromStore(File& target, std::uint64_t offset, const ByteStore& store,
-                        std::uint64_t stored, std::uint64_t size) {
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(size, kBlock)));
-  for (std::uint64_t done = 0; done < size;) {
-    const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kBlock));
-    if (IoStatus status = store.Read(stored + done, block.data(), take); !status) return status;
-    std::size_t written = 0;
-    if (IoStatus status = target.WriteAt(offset + done, block.data(), take, written); !status)
-      return status;
-    done += take;
-  }
-  return {};
-}
+// Writes the pieces of a run into the target a block at a time: the pieces that fall in one
+// block are gathered in it, the equal bytes between them read from the target, and written with
+// one call. A run that changed bytes far apart would otherwise cost a write call a piece.
+class BlockWriter {
+ public:
+  BlockWriter(File& target, const ByteStore& store) : target_(target), store_(store) {}
 
-IoStatus ReadIntoStore(const File& target, std::uint64_t offset, std::uint64_t size,
+  // size bytes kept in the store from stored on, for the target at offset.
+  IoStatus Put(std::uint64_t offset, std::uint64_t stored, std::uint64_t size) {
+    for (std::uint64_t done = 0; done < size;) {
+      const std::uint64_t at = offset + done;
+      if (!InBlock(at)) {
+        if (IoStatus status = Flush(); !status) return status;
+        start_ = at - at % kBlock;
+        block_.resize(kBlock);
+      }
+      const auto first = static_cast<std::size_t>(at - start_);
+      const auto take =
+          static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kBlock - first));
+      const std::size_t last = first + take;
+      if (lo_ < hi_ && (last < lo_ || first > hi_)) {
+        // A gap between what is gathered and this piece: its bytes come from the target.
+        if (IoStatus status = LoadAround(); !status) return status;
+      }
+      if (IoStatus status = store_.Read(stored + done, block_.data() + first, take); !status)
+        return status;
+      lo_ = lo_ < hi_ ? std::min(lo_, first) : first;
+      hi_ = std::max(hi_, last);
+      done += take;
+    }
+    return {};
+  }
+
+  // Writes what is gathered. On a failure, failedAt() tells where the target stopped taking it.
+  IoStatus Flush() {
+    if (lo_ >= hi_) return {};
+    std::size_t written = 0;
+    IoStatus status = target_.WriteAt(start_ + lo_, block_.data() + lo_, hi_ - lo_, written);
+    failedAt_ = start_ + lo_ + written;
+    lo_ = hi_ = 0;
+    loaded_ = false;
+    return status;
+  }
+
+  [[nodiscard]] std::uint64_t failedAt() const { return failedAt_; }
+
+ private:
+  [[nodiscard]] bool InBlock(std::uint64_t at) const {
+    return !block_.empty() && at >= start_ && at < start_ + kBlock;
+  }
+  // Reads the block's bytes from the target around the ones gathered so far.
+  IoStatus LoadAround() {
+    if (loaded_) return {};
+    spare_.assign(kBlock, 0);
+    std::size_t got = 0;
+    if (IoStatus status = target_.ReadAt(start_, spare_.data(), kBlock, got); !status)
+      return status;
+    std::copy(spare_.begin(), spare_.begin() + static_cast<std::ptrdiff_t>(lo_), block_.begin());
+    std::copy(spare_.begin() + static_cast<std::ptrdiff_t>(hi_), spare_.end(),
+              block_.begin() + static_cast<std::ptrdiff_t>(hi_));
+    loaded_ = true;
+    return {};
+  }
+
+  File& target_;
+  const ByteStore& store_;
+  std::vector<std::uint8_t> block_;
+  std::vector<std::uint8_t> spare_;
+  std::uint64_t start_ = 0;
+  std::size_t lo_ = 0;  // the bytes gathered: [lo_, hi_) of the block
+  std::size_t hi_ = 0;
+  bool loaded_ = false;  // the rest of the block holds the target's bytes
+  std::uint64_t failedAt_ = 0;
+};
+
+IoStatus ReadIntoStore(BlockReader& target, std::uint64_t offset, std::uint64_t size,
                        ByteStore& store) {
   std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(size, kBlock)));
   for (std::uint64_t done = 0; done < size;) {
@@ -65,7 +177,7 @@ IoStatus ReadIntoStore(const File& target, std::uint64_t offset, std::uint64_t s
 
 // Whether every byte of a piece in the target is either its earlier byte or the run's: what a
 // piece holds where an Undo or Redo stopped part way through it.
-bool HoldsOneOrTheOther(const File& target, std::uint64_t offset, std::uint64_t size,
+bool HoldsOneOrTheOther(BlockReader& target, std::uint64_t offset, std::uint64_t size,
                         const ByteStore& earlier, const ByteStore& own, std::uint64_t stored) {
   std::vector<std::uint8_t> now, a, b;
   for (std::uint64_t done = 0; done < size;) {
@@ -202,9 +314,10 @@ IoStatus RunJournal::Finish(File& target, std::uint64_t lengthBefore) {
   if (!complete_) return {};
   SealLast();
   // A piece a later range changed is hashed as the target holds it now.
+  BlockReader reader(target);
   for (Piece& piece : pieces_) {
     if (!piece.stale) continue;
-    if (IoStatus status = HashTarget(target, piece.offset, piece.size, piece.afterHash); !status)
+    if (IoStatus status = HashTarget(reader, piece.offset, piece.size, piece.afterHash); !status)
       return status;
   }
   return {};
@@ -261,15 +374,16 @@ HistoryResult RunHistory::Undo(const std::string& path) {
   if (IoStatus opened = target.Open(path, File::Mode::ReadWrite); !opened)
     return Refused("Could not open the target file " + path + ": " + opened.Reason() + ".");
   // Every piece must hold the run's bytes, or the earlier ones where an Undo stopped part way.
+  BlockReader reader(target);
   std::vector<bool> toUndo;
   for (const RunJournal::Piece& piece : run.pieces_) {
     std::uint64_t hash = 0;
-    if (IoStatus status = HashTarget(target, piece.offset, piece.size, hash); !status)
+    if (IoStatus status = HashTarget(reader, piece.offset, piece.size, hash); !status)
       return Refused("Could not read the target file " + path + " at position " +
                      At(piece.offset) + ": " + status.Reason() + ".");
     const bool mixed = hash != piece.afterHash && hash != piece.beforeHash &&
                        run.afterKept_ &&
-                       HoldsOneOrTheOther(target, piece.offset, piece.size, run.before_,
+                       HoldsOneOrTheOther(reader, piece.offset, piece.size, run.before_,
                                           run.after_, piece.stored);
     if (hash != piece.afterHash && hash != piece.beforeHash && !mixed)
       return Refused("The target file " + path + " has changed since the last run: the bytes at " +
@@ -279,23 +393,26 @@ HistoryResult RunHistory::Undo(const std::string& path) {
   // The run's own bytes are kept first, for Redo.
   if (!run.afterKept_) {
     for (const RunJournal::Piece& piece : run.pieces_) {
-      if (IoStatus status = ReadIntoStore(target, piece.offset, piece.size, run.after_); !status)
+      if (IoStatus status = ReadIntoStore(reader, piece.offset, piece.size, run.after_); !status)
         return Refused("Could not keep the bytes of the last run for Redo: " + status.Reason() +
                        ".");
     }
     run.afterKept_ = true;
   }
-  for (std::size_t k = run.pieces_.size(); k-- > 0;) {
+  BlockWriter writer(target, run.before_);
+  IoStatus wrote;
+  for (std::size_t k = run.pieces_.size(); wrote && k-- > 0;) {
     if (!toUndo[k]) continue;
     const RunJournal::Piece& piece = run.pieces_[k];
-    if (IoStatus status = WriteFromStore(target, piece.offset, run.before_, piece.stored, piece.size);
-        !status)
-      return HistoryResult{HistoryResult::Outcome::PartWay,
-                           "Undo stopped part way: the target file " + path +
-                               " could not be written at position " + At(piece.offset) + ": " +
-                               status.Reason() +
-                               ".\r\nIt is only partly put back; press Undo again to complete it."};
+    wrote = writer.Put(piece.offset, piece.stored, piece.size);
   }
+  if (wrote) wrote = writer.Flush();
+  if (!wrote)
+    return HistoryResult{HistoryResult::Outcome::PartWay,
+                         "Undo stopped part way: the target file " + path +
+                             " could not be written at position " + At(writer.failedAt()) + ": " +
+                             wrote.Reason() +
+                             ".\r\nIt is only partly put back; press Undo again to complete it."};
   std::uint64_t length = 0;
   IoStatus status = target.Size(length);
   if (status && length > run.lengthBefore_) status = target.Truncate(run.lengthBefore_);
@@ -318,14 +435,15 @@ HistoryResult RunHistory::Redo(const std::string& path) {
   File target;
   if (IoStatus opened = target.Open(path, File::Mode::ReadWrite); !opened)
     return Refused("Could not open the target file " + path + ": " + opened.Reason() + ".");
+  BlockReader reader(target);
   std::vector<bool> toRedo;
   for (const RunJournal::Piece& piece : run.pieces_) {
     std::uint64_t hash = 0;
-    if (IoStatus status = HashTarget(target, piece.offset, piece.size, hash); !status)
+    if (IoStatus status = HashTarget(reader, piece.offset, piece.size, hash); !status)
       return Refused("Could not read the target file " + path + " at position " +
                      At(piece.offset) + ": " + status.Reason() + ".");
     const bool mixed = hash != piece.afterHash && hash != piece.beforeHash &&
-                       HoldsOneOrTheOther(target, piece.offset, piece.size, run.before_,
+                       HoldsOneOrTheOther(reader, piece.offset, piece.size, run.before_,
                                           run.after_, piece.stored);
     if (hash != piece.afterHash && hash != piece.beforeHash && !mixed)
       return Refused("The target file " + path + " has changed since the run was undone: the "
@@ -337,11 +455,13 @@ HistoryResult RunHistory::Redo(const std::string& path) {
   std::uint64_t length = 0;
   status = target.Size(length);
   if (status && length < run.lengthAfter_) status = target.Truncate(run.lengthAfter_);
+  BlockWriter writer(target, run.after_);
   for (std::size_t k = 0; status && k < run.pieces_.size(); ++k) {
     if (!toRedo[k]) continue;
     const RunJournal::Piece& piece = run.pieces_[k];
-    status = WriteFromStore(target, piece.offset, run.after_, piece.stored, piece.size);
+    status = writer.Put(piece.offset, piece.stored, piece.size);
   }
+  if (status) status = writer.Flush();
   if (status) status = target.Close();
   if (!status)
     return HistoryResult{HistoryResult::Outcome::PartWay,

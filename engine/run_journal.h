@@ -88,6 +88,8 @@ class RunHistory {
   [[nodiscard]] bool CanUndo() const { return !done_.empty(); }
   [[nodiscard]] bool CanRedo() const { return !undone_.empty(); }
   [[nodiscard]] std::size_t Runs() const { return done_.size(); }
+  // The run Undo would put back, if any.
+  [[nodiscard]] const RunJournal* LastRun() const { return done_.empty() ? nullptr : &done_.back(); }
 
   // Puts back the bytes of the last run over the target file at path.
   HistoryResult Undo(const std::string& path);

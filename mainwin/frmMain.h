@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class StatusLine;
+class WindowSeed;
 class frmLoad;
 class frmSaveText;
 
@@ -46,6 +48,13 @@ class frmMain final : public QMainWindow {
   [[nodiscard]] SlopeWindow& slopeWindow() { return slope_; }
   [[nodiscard]] PredefinedWindow& predefinedWindow() { return predefined_; }
 
+  // Tools menu: recipes of every run setting, and the random seed (frmMain_menus_tools.cpp).
+  // Each gives false, with an error box, when it could not; a recipe that is no good changes
+  // nothing.
+  bool SaveSettings(const QString& path);
+  bool OpenSettings(const QString& path);
+  [[nodiscard]] WindowSeed& randomSeed() { return *seed_; }
+
   // Client widths in twips with the log panel in view and out of view.
   static constexpr int kFullClientWidth = 10335;
   static constexpr int kNarrowClientWidth = 6615;
@@ -58,6 +67,7 @@ class frmMain final : public QMainWindow {
 
  private:
   void createMenu();
+  void createToolsMenu();
   void createMainFrame();
   void createRangeFrame();
   void createSearchFrame();
@@ -88,6 +98,9 @@ class frmMain final : public QMainWindow {
   void StepThroughHistory(bool undo);
   // Undo and Redo are offered only when there is a run to step to.
   void UpdateEditMenu();
+  void mnuTools_SeedClick();
+  void mnuTools_SaveSettingsClick();
+  void mnuTools_OpenSettingsClick();
   // The click handler of the six replacement-mode options.
   void SwitchValueDialogs(const QRadioButton* clicked);
 
@@ -157,6 +170,10 @@ class frmMain final : public QMainWindow {
   QAction* mnuHelp_About = nullptr;
   QAction* mnuEdit_Undo = nullptr;
   QAction* mnuEdit_Redo = nullptr;
+  QAction* mnuTools_Seed = nullptr;
+  QAction* mnuTools_SaveSettings = nullptr;
+  QAction* mnuTools_OpenSettings = nullptr;
+  WindowSeed* seed_ = nullptr;
 
   SlopeWindow slope_;
   PredefinedWindow predefined_;

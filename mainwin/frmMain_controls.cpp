@@ -122,6 +122,7 @@ void frmMain::createMenu() {
 
   // The menus beyond File and Help go between them, each inserted before Help.
   createEditMenu(mnuHelp);
+  createToolsMenu();
 }
 
 void frmMain::createMainFrame() {

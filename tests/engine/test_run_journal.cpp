@@ -2,6 +2,8 @@
 // target file, refused when the file changed meanwhile and resumable when stopped part way.
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "engine/byte_store.h"
@@ -182,8 +184,8 @@ TEST(ByteStore, BytesBeyondTheBudgetGoToTheFileAndReadBackTheSame) {
     ASSERT_TRUE(store.Append(bytes.data() + at, std::min<std::size_t>(777777, bytes.size() - at)));
   EXPECT_LE(store.MemoryBytes(), 2 * ByteStore::kChunkBytes);
   EXPECT_GE(store.FileBytes(), 3 * ByteStore::kChunkBytes);
-  for (const std::size_t at : {std::size_t{0}, ByteStore::kChunkBytes - 3, 3 * ByteStore::kChunkBytes + 5,
-                               bytes.size() - 100}) {
+  for (const std::size_t at : {std::size_t{0}, ByteStore::kChunkBytes - 3,
+                               3 * ByteStore::kChunkBytes + 5, bytes.size() - 100}) {
     Bytes back(100);
     ASSERT_TRUE(store.Read(at, back.data(), back.size()));
     EXPECT_EQ(back, Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
@@ -192,4 +194,68 @@ TEST(ByteStore, BytesBeyondTheBudgetGoToTheFileAndReadBackTheSame) {
   }
   store.Clear();
   std::filesystem::remove_all(folder);
+}
+
+// Undo and Redo gather a run's small pieces block by block: changes far apart, pieces on both
+// sides of a block's edge, and a write that fails in the middle of a block, after which each byte
+// holds one value or the other and pressing again completes it.
+TEST_F(RunJournalTest, ScatteredChangesAreUndoneAndRedoneWholeOrPartWay) {
+  const Bytes before = RandomBytes((3 << 20) + 123, 11);
+  Bytes after = before;
+  for (std::size_t i = 5; i < after.size(); i += 4099) after[i] ^= 0x5A;
+  for (const std::size_t edge : {std::size_t{1} << 20, std::size_t{2} << 20}) {
+    after[edge - 1] ^= 0x33;
+    after[edge] ^= 0x33;
+  }
+  const auto eachByteIsOneOrTheOther = [&] {
+    const Bytes now = Target();
+    if (now.size() != before.size()) return false;
+    for (std::size_t i = 0; i < now.size(); ++i)
+      if (now[i] != before[i] && now[i] != after[i]) return false;
+    return true;
+  };
+  for (const std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{(1 << 20) + 500000}}) {
+    SCOPED_TRACE(limit);
+    RunHistory history;
+    history.Push(Run(before, after, 64 << 10));
+    for (const bool undo : {true, false}) {
+      FileFaults faults;
+      faults.path = Path();
+      faults.writeLimit = limit;
+      faults.writeError = EIO;
+      if (limit != 0) SetFileFaults(&faults);
+      const HistoryResult first = undo ? history.Undo(Path()) : history.Redo(Path());
+      SetFileFaults(nullptr);
+      if (limit != 0) {
+        EXPECT_EQ(first.outcome, HistoryResult::Outcome::PartWay) << first.text;
+        EXPECT_NE(first.text.find("Input/output error"), std::string::npos) << first.text;
+        EXPECT_TRUE(eachByteIsOneOrTheOther());
+        EXPECT_NE(Target(), undo ? before : after);
+        const HistoryResult again = undo ? history.Undo(Path()) : history.Redo(Path());
+        EXPECT_EQ(again.outcome, HistoryResult::Outcome::Done) << again.text;
+      } else {
+        EXPECT_EQ(first.outcome, HistoryResult::Outcome::Done) << first.text;
+      }
+      EXPECT_EQ(Target(), undo ? before : after);
+    }
+  }
+}
+
+// The process state holds stores and lives until exit, so its stores are destroyed after
+// anything first used later, such as the pool of spare chunks.
+TEST(ByteStoreDeathTest, AStoreDestroyedAtExitAfterThePoolWasFirstUsedEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: nothing made before
+  EXPECT_EXIT(
+      {
+        static ByteStore store;
+        const Bytes bytes = RandomBytes(3 * ByteStore::kChunkBytes, 4);
+        store.SetBudget(8 * ByteStore::kChunkBytes);
+        if (store.Append(bytes.data(), bytes.size())) {
+          ByteStore gone;
+          (void)gone.Append(bytes.data(), ByteStore::kChunkBytes);  // gives a chunk back
+        }
+        std::fprintf(stderr, "appended\n");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "appended");
 }
