@@ -180,6 +180,35 @@ void MakeVisitsSideBySide(const Values& v, std::uint8_t* __restrict bytes, std::
   }
 }
 
+// The next `count` values of the predefined list from the cursor, clamped for the width, as one
+// visit at a time takes them, and the cursor where those visits leave it. Once the cursor is in
+// the list the values repeat with the list's length, so one turn is taken and then copied.
+template <bool Word, typename Value>
+void PredefinedValues(Values& v, Value* out, std::int64_t count) {
+  const std::int64_t size = v.predefinedCount;
+  if (count <= 0) return;
+  if (size <= 0) {
+    for (std::int64_t k = 0; k < count; ++k) {
+      if (v.cursor > v.predefinedCount - 1 || v.cursor < 0) v.cursor = 0;
+      out[k] = static_cast<Value>(Clamped<Word>(v.predefined[v.cursor++]));
+    }
+    return;
+  }
+  const std::int64_t start = v.cursor > size - 1 || v.cursor < 0 ? 0 : v.cursor;
+  const std::int64_t turn = std::min(count, size);
+  for (std::int64_t k = 0, c = start; k < turn; ++k) {
+    out[k] = static_cast<Value>(Clamped<Word>(v.predefined[c]));
+    c = c + 1 == size ? 0 : c + 1;
+  }
+  // Whole turns copied after the first, doubling.
+  for (std::int64_t done = turn; done < count;) {
+    const std::int64_t take = std::min(done, count - done);
+    std::memcpy(out + done, out, static_cast<std::size_t>(take) * sizeof(Value));
+    done += take;
+  }
+  v.cursor = static_cast<std::int32_t>((start + count - 1) % size + 1);
+}
+
 class Pass {
  public:
   Pass(const PassPlan& plan, const RunInputs& inputs, const std::string& target,
@@ -417,11 +446,37 @@ std::int64_t Pass::VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int
     }
     markVisited(n);
     return n;
+  } else if constexpr (!Log && Mode == ReplacementMode::Predefined) {
+    // The list's values a chunk at a time, then stored as the filter lets them.
+    typename LoggedChunk<Word>::Value values[kLoggedChunk];
+    Values local = v;
+    for (std::int64_t done = 0; done < n;) {
+      const std::int64_t count = std::min(kLoggedChunk, n - done);
+      PredefinedValues<Word>(local, values, count);
+      for (std::int64_t k = 0; k < count; ++k) {
+        std::uint8_t* to = buffer + at(done + k);
+        const std::int32_t value = values[k];
+        if constexpr (Filter == SearchFilter::AllBytes) {
+          Store<Word>(to, value);
+        } else {
+          const std::int32_t old = OldValue<Word>(to);
+          Store<Word>(to, PassesFilter<Filter>(local, old) ? value : old);
+        }
+      }
+      done += count;
+    }
+    v = local;
+    markVisited(n);
+    return n;
   } else if constexpr (!Log) {
     // Every visited byte is stored (a position the filter leaves alone keeps its own value, and
     // the block stays inside the file, so rewriting it changes nothing).
+    // The values in a local of this loop, which the byte stores cannot alias (the walk's own
+    // are reached from elsewhere, so every store would make the cursor be read again).
+    Values local = v;
     for (std::int64_t k = 0; k < n; ++k)
-      Visit<Word, Filter, Mode, Log>(v, buffer, at(k), position + k * step, false);
+      Visit<Word, Filter, Mode, Log>(local, buffer, at(k), position + k * step, false);
+    v = local;
     markVisited(n);
     return n;
   } else {
@@ -479,11 +534,19 @@ inline void Pass::MakeVisits(Values& v, std::uint8_t* first, std::int64_t step,
   }
   // The values in a local of this loop, which the byte stores cannot alias.
   Values local = v;
+  if constexpr (Mode == ReplacementMode::Predefined) {
+    PredefinedValues<Word>(local, chunk.values, count);
+    if constexpr (!Stores) {
+      v = local;
+      return;
+    }
+  }
   for (std::int64_t k = 0; k < count; ++k) {
     std::uint8_t* at = first + k * step;
     const std::int32_t old = Stores ? OldValue<Word>(at) : 0;  // read before any store
-    const std::int32_t value = Clamped<Word>(Replacement<Word, Mode>(local, at));
-    chunk.values[k] = static_cast<Value>(value);
+    if constexpr (Mode != ReplacementMode::Predefined)
+      chunk.values[k] = static_cast<Value>(Clamped<Word>(Replacement<Word, Mode>(local, at)));
+    const std::int32_t value = chunk.values[k];
     if constexpr (Stores) {
       const bool replaced = PassesFilter<Filter>(local, old);
       if constexpr (Filter != SearchFilter::AllBytes) chunk.replaced[k] = replaced;
