@@ -81,6 +81,88 @@ void CorruptionLog::AppendProgression(std::uint64_t first, std::int64_t step, st
   }
 }
 
+template <typename Value>
+void CorruptionLog::NoteValues(const Value* values, const std::uint8_t* replaced,
+                               std::size_t count) {
+  if constexpr (sizeof(Value) > 1) {
+    if (wideValues_) return;
+    // Outside -32768 to 65535, in loops without branches.
+    const auto outside = [](std::int32_t value) {
+      return static_cast<std::uint32_t>(value) + 32768u > 65535u + 32768u;
+    };
+    // Every value first, which the compiler widens; only when one is outside, the lines alone.
+    std::uint32_t wide = 0;
+    for (std::size_t k = 0; k < count; ++k) wide |= outside(values[k]);
+    if (wide != 0 && replaced) {
+      wide = 0;
+      for (std::size_t k = 0; k < count; ++k)
+        wide |= static_cast<std::uint32_t>((replaced[k] != 0) & outside(values[k]));
+    }
+    if (wide) {
+      wideValues_ = true;
+      RecountLongest();
+    }
+  }
+}
+
+template <typename Value>
+std::size_t CorruptionLog::AppendValueLines(std::uint64_t first, std::int64_t step,
+                                            const Value* values, std::size_t count) {
+  if (count == 0) return 0;
+  if (runs_.empty()) BeginRun({}, false);
+  const bool keepOld = runs_.back().longForm;
+  const auto stepBits = static_cast<std::uint64_t>(step);
+  std::size_t taken = writer_.PutValueLines(first, stepBits, values, count, keepOld);
+  if (taken == 0) {
+    MakeRoom(log_block::kMaxLineBytes);
+    taken = writer_.PutValueLines(first, stepBits, values, count, keepOld);
+  }
+  NoteValues(values, nullptr, taken);
+  return taken;
+}
+
+template <typename Old, typename Value>
+std::size_t CorruptionLog::AppendReplacedLines(std::uint64_t first, std::int64_t step,
+                                               std::size_t count, const std::uint8_t* replaced,
+                                               const Old* oldValues, const Value* values) {
+  if (count == 0) return 0;
+  if (runs_.empty()) BeginRun({}, false);
+  const bool keepOld = runs_.back().longForm;
+  const auto stepBits = static_cast<std::uint64_t>(step);
+  std::size_t taken =
+      writer_.PutReplacedLines(first, stepBits, count, replaced, oldValues, values, keepOld);
+  if (taken == 0) {
+    MakeRoom(log_block::kMaxPickedBytes);
+    taken = writer_.PutReplacedLines(first, stepBits, count, replaced, oldValues, values, keepOld);
+  }
+  NoteValues(values, replaced, taken);
+  return taken;
+}
+
+std::size_t CorruptionLog::AppendValues(std::uint64_t first, std::int64_t step,
+                                        const std::uint8_t* values, std::size_t count) {
+  return AppendValueLines(first, step, values, count);
+}
+
+std::size_t CorruptionLog::AppendValues(std::uint64_t first, std::int64_t step,
+                                        const std::int32_t* values, std::size_t count) {
+  return AppendValueLines(first, step, values, count);
+}
+
+std::size_t CorruptionLog::AppendReplaced(std::uint64_t first, std::int64_t step,
+                                          std::size_t count, const std::uint8_t* replaced,
+                                          const std::uint8_t* oldValues,
+                                          const std::uint8_t* values) {
+  return AppendReplacedLines(first, step, count, replaced, oldValues, values);
+}
+
+std::size_t CorruptionLog::AppendReplaced(std::uint64_t first, std::int64_t step,
+                                          std::size_t count, const std::uint8_t* replaced,
+                                          const std::uint16_t* oldValues,
+                                          const std::int32_t* values) {
+  return AppendReplacedLines(first, step, count, replaced, oldValues, values);
+}
+
 // Everything that can throw comes before the lines change, so a failure appends nothing.
 void CorruptionLog::MakeRoom(std::size_t bytes) {
   if (writer_.HasRoom(bytes)) return;
@@ -265,6 +347,9 @@ void CorruptionLog::Recode(const BlockView& view, std::size_t end) {
       const std::uint64_t count = std::min<std::uint64_t>(e.count, end - line);
       writer_.PutProgression(e.position, e.step, count, e.oldValue, e.value);
       line += count;
+    } else if (e.picked) {
+      writer_.PutPickedLine(e);
+      ++line;
     } else {
       if (e.typed || !writer_.Continue(e.position, e.oldValue, e.value))
         writer_.PutLine(e.position, e.oldValue, e.value, e.keepsOld, e.typed);

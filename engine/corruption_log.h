@@ -72,6 +72,30 @@ class CorruptionLog {
   void AppendProgression(std::uint64_t first, std::int64_t step, std::size_t count,
                          std::uint16_t oldValue, std::int32_t value);
 
+  // The lines of a block of visits at once. They read as Append of each line in turn would make
+  // them, but take the lines of as many positions as the log's open block has room for: all of
+  // them, unless that block fills. Each gives how many of the count positions it took (at least
+  // one), and throws as Append does, with nothing appended, when it found no room at all; the
+  // caller goes on from the first position not taken.
+  //
+  // Lines at first, first + step, ... with the replacement values given and old value 0 (a pass
+  // over All Bytes: the short form): what Append(first + k step, 0, values[k], false) makes.
+  [[nodiscard]] std::size_t AppendValues(std::uint64_t first, std::int64_t step,
+                                         const std::uint8_t* values, std::size_t count);
+  [[nodiscard]] std::size_t AppendValues(std::uint64_t first, std::int64_t step,
+                                         const std::int32_t* values, std::size_t count);
+  // Lines at those positions first + k step whose replaced[k] is not 0 (a filtered pass), with
+  // their old values and replacement values: what Append(first + k step, oldValues[k],
+  // values[k], false) for each of them makes.
+  [[nodiscard]] std::size_t AppendReplaced(std::uint64_t first, std::int64_t step,
+                                           std::size_t count, const std::uint8_t* replaced,
+                                           const std::uint8_t* oldValues,
+                                           const std::uint8_t* values);
+  [[nodiscard]] std::size_t AppendReplaced(std::uint64_t first, std::int64_t step,
+                                           std::size_t count, const std::uint8_t* replaced,
+                                           const std::uint16_t* oldValues,
+                                           const std::int32_t* values);
+
   [[nodiscard]] std::size_t LineCount() const { return openFirstLine_ + writer_.Lines(); }
   // Line i (0-based) without its CR LF. Throws std::out_of_range past the last line, and
   // std::runtime_error when the spill file cannot be read back.
@@ -136,6 +160,16 @@ class CorruptionLog {
   };
 
   void AppendSlow(std::uint64_t position, std::uint16_t oldValue, std::int32_t value, bool typed);
+  template <typename Value>
+  std::size_t AppendValueLines(std::uint64_t first, std::int64_t step, const Value* values,
+                               std::size_t count);
+  template <typename Old, typename Value>
+  std::size_t AppendReplacedLines(std::uint64_t first, std::int64_t step, std::size_t count,
+                                  const std::uint8_t* replaced, const Old* oldValues,
+                                  const Value* values);
+  // Notes that values were logged (only those whose replaced flag is set, when given).
+  template <typename Value>
+  void NoteValues(const Value* values, const std::uint8_t* replaced, std::size_t count);
   // Makes sure the open block has room for `bytes` more: grows it, or closes it (moving older
   // blocks to the spill file) and opens the next. Throws before anything changes.
   void MakeRoom(std::size_t bytes);

@@ -4,9 +4,11 @@
 // differs. A window whose write-back fails is walked again one access at a time (see
 // TargetWindow), so the file and the log stop at the same replacement as the reference's would.
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "engine/available_memory.h"
 #include "engine/conversions.h"
@@ -25,6 +27,9 @@ constexpr std::size_t kSparseWindowBytes = std::size_t{1} << 12;  // for powers 
 constexpr double kSparsePower = 65536;
 constexpr std::int64_t kMaxBlockIterations = std::int64_t{1} << 20;
 constexpr std::int64_t kCheckMemoryEvery = 4096;
+// With the log on, a block's visits go in chunks of this many: made as with the log off, then
+// their lines handed to the log at once.
+constexpr std::int64_t kLoggedChunk = 1024;
 
 std::size_t LogLimit(const CorruptionLog& log, const PassOptions& options) {
   if (options.logMemoryLimit != 0) return options.logMemoryLimit;
@@ -43,7 +48,9 @@ std::size_t WindowBytesFor(const PassPlan& plan, const PassOptions& options) {
 // state when it ends.
 struct Values {
   std::int32_t specificValue = 0;
-  double searchValue = 0;
+  // The search value as the old value it matches (old values are 0 to 65535), -1 when it matches
+  // none: an integer compare instead of a conversion and a double compare at every position.
+  std::int32_t searchValue = -1;
   std::int32_t rangeLow = 0, rangeHigh = 0;
   RandomSource random;
   SlopeState slope;
@@ -89,6 +96,11 @@ inline bool PassesFilter(const Values& v, std::int32_t old) {
   return true;
 }
 
+std::int32_t SearchedOldValue(double value) {
+  return value >= 0 && value <= 65535 && value == std::floor(value) ? static_cast<std::int32_t>(value)
+                                                                    : -1;
+}
+
 template <bool Word>
 inline std::int32_t Clamped(std::int32_t value) {
   if constexpr (Word) return ClampWord(value);
@@ -105,6 +117,97 @@ template <ReplacementMode Mode, SearchFilter Filter>
 constexpr bool kReadsOldValues = Filter != SearchFilter::AllBytes ||
                                  Mode == ReplacementMode::Increase ||
                                  Mode == ReplacementMode::Decrease;
+
+// The visits of one chunk, as the log takes them: whether each replaced its position, the value
+// it found there (also to take it back) and its replacement value.
+template <bool Word>
+struct LoggedChunk {
+  using Old = std::conditional_t<Word, std::uint16_t, std::uint8_t>;
+  using Value = std::conditional_t<Word, std::int32_t, std::uint8_t>;
+  std::uint8_t replaced[kLoggedChunk];
+  Old olds[kLoggedChunk];
+  Value values[kLoggedChunk];
+};
+
+// Puts back what the visits from `from` on of a chunk found, the latest first, so that words
+// that overlap come back as they were.
+template <bool Word>
+void TakeBack(std::uint8_t* first, std::int64_t step, std::int64_t from, std::int64_t count,
+              const LoggedChunk<Word>& chunk) {
+  for (std::int64_t k = count - 1; k >= from; --k) Store<Word>(first + k * step, chunk.olds[k]);
+}
+
+// Modes whose value depends on the position's old value alone, so that visits do not depend on
+// one another.
+template <ReplacementMode Mode>
+constexpr bool kIndependentVisits = Mode == ReplacementMode::SpecificValue ||
+                                    Mode == ReplacementMode::Increase ||
+                                    Mode == ReplacementMode::Decrease;
+
+// The visits of a chunk at positions side by side (the step is the width) for such a mode, each
+// position stored as it goes: one loop without branches over arrays that cannot overlap, which
+// the compiler can widen. The same values, lines and bytes as one visit at a time.
+template <bool Word, SearchFilter Filter, ReplacementMode Mode>
+void MakeVisitsSideBySide(const Values& v, std::uint8_t* __restrict bytes, std::int64_t count,
+                          std::uint8_t* __restrict replaced,
+                          typename LoggedChunk<Word>::Old* __restrict olds,
+                          typename LoggedChunk<Word>::Value* __restrict values) {
+  using Old = typename LoggedChunk<Word>::Old;
+  using Value = typename LoggedChunk<Word>::Value;
+  constexpr std::int64_t width = Word ? 2 : 1;
+  const Values local = v;
+  for (std::int64_t k = 0; k < count; ++k) {
+    std::uint8_t* at = bytes + k * width;
+    // Whole words loaded and stored (little-endian), which the compiler widens where it does not
+    // widen two byte accesses.
+    Old bytesThere;
+    std::memcpy(&bytesThere, at, sizeof bytesThere);
+    if constexpr (Word && std::endian::native == std::endian::big)
+      bytesThere = static_cast<Old>(__builtin_bswap16(bytesThere));
+    const std::int32_t old = bytesThere;
+    std::int32_t value = local.specificValue;
+    if constexpr (Mode == ReplacementMode::Increase) value = old + 1;
+    if constexpr (Mode == ReplacementMode::Decrease) value = old - 1;
+    value = Clamped<Word>(value);
+    const bool hit = PassesFilter<Filter>(local, old);
+    values[k] = static_cast<Value>(value);
+    if constexpr (Filter != SearchFilter::AllBytes) replaced[k] = hit;
+    olds[k] = static_cast<Old>(old);
+    auto stored = static_cast<Old>(hit ? value : old);
+    if constexpr (Word && std::endian::native == std::endian::big)
+      stored = static_cast<Old>(__builtin_bswap16(stored));
+    std::memcpy(at, &stored, sizeof stored);
+  }
+}
+
+// The next `count` values of the predefined list from the cursor, clamped for the width, as one
+// visit at a time takes them, and the cursor where those visits leave it. Once the cursor is in
+// the list the values repeat with the list's length, so one turn is taken and then copied.
+template <bool Word, typename Value>
+void PredefinedValues(Values& v, Value* out, std::int64_t count) {
+  const std::int64_t size = v.predefinedCount;
+  if (count <= 0) return;
+  if (size <= 0) {
+    for (std::int64_t k = 0; k < count; ++k) {
+      if (v.cursor > v.predefinedCount - 1 || v.cursor < 0) v.cursor = 0;
+      out[k] = static_cast<Value>(Clamped<Word>(v.predefined[v.cursor++]));
+    }
+    return;
+  }
+  const std::int64_t start = v.cursor > size - 1 || v.cursor < 0 ? 0 : v.cursor;
+  const std::int64_t turn = std::min(count, size);
+  for (std::int64_t k = 0, c = start; k < turn; ++k) {
+    out[k] = static_cast<Value>(Clamped<Word>(v.predefined[c]));
+    c = c + 1 == size ? 0 : c + 1;
+  }
+  // Whole turns copied after the first, doubling.
+  for (std::int64_t done = turn; done < count;) {
+    const std::int64_t take = std::min(done, count - done);
+    std::memcpy(out + done, out, static_cast<std::size_t>(take) * sizeof(Value));
+    done += take;
+  }
+  v.cursor = static_cast<std::int32_t>((start + count - 1) % size + 1);
+}
 
 class Pass {
  public:
@@ -135,7 +238,7 @@ class Pass {
   template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
   bool StepOnce(Values& v, std::size_t i, WalkEnd& end);
   // How many positions from buffer index i can go as one block (0: none).
-  template <bool Word, SearchFilter Filter, bool Log>
+  template <bool Word, SearchFilter Filter>
   [[nodiscard]] std::int64_t BlockLength(std::size_t i) const;
   // A run of n positions at the whole step inside the window.
   template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
@@ -154,6 +257,19 @@ class Pass {
   // when the memory ran out).
   template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
   std::int64_t VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int64_t step);
+  // The same with the log on, a chunk at a time.
+  template <bool Word, SearchFilter Filter, ReplacementMode Mode>
+  std::int64_t VisitLoggedBlock(Values& v, std::size_t i, std::int64_t n, std::int64_t step);
+  // Makes count visits from first at the step and keeps them in chunk; with Stores, every
+  // position stored as it goes (a position the filter leaves alone with its own value).
+  template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Stores>
+  void MakeVisits(Values& v, std::uint8_t* first, std::int64_t step, std::int64_t count,
+                  LoggedChunk<Word>& chunk);
+  // Hands the chunk's lines to the log; gives how many of its visits stand: all of them, or when
+  // the log found no room (full is set) those before the first whose line it did not take.
+  template <bool Word, SearchFilter Filter>
+  std::int64_t LogChunk(const LoggedChunk<Word>& chunk, std::int64_t position, std::int64_t step,
+                        std::int64_t count, bool& full);
 
   // Leaves the window (writing it back) and enters the one holding offset. Gives false when the
   // write-back failed and the window is to be walked again in direct mode from cursor_.
@@ -312,9 +428,17 @@ std::int64_t Pass::VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int
   if constexpr (Filter == SearchFilter::AllBytes && Mode == ReplacementMode::SpecificValue) {
     // One value over evenly spaced positions: a plain store loop, logged as one progression.
     const std::int32_t value = Clamped<Word>(v.specificValue);
-    if constexpr (Log)
-      state_.log.AppendProgression(static_cast<std::uint64_t>(position), step,
-                                   static_cast<std::size_t>(n), 0, value);
+    if constexpr (Log) {
+      try {
+        state_.log.AppendProgression(static_cast<std::uint64_t>(position), step,
+                                     static_cast<std::size_t>(n), 0, value);
+      } catch (const std::bad_alloc& full) {
+        // Not one line of the block found room: the walk stops before it.
+        NoteLogFull(full);
+        stopLeft_ = cursor_.left;
+        return 0;
+      }
+    }
     if (!Word && (step == 1 || step == -1)) {
       std::memset(buffer + std::min(i, at(n - 1)), value & 0xFF, static_cast<std::size_t>(n));
     } else {
@@ -322,39 +446,143 @@ std::int64_t Pass::VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int
     }
     markVisited(n);
     return n;
-  } else if constexpr (Filter == SearchFilter::AllBytes || !Log) {
+  } else if constexpr (!Log && Mode == ReplacementMode::Predefined) {
+    // The list's values a chunk at a time, then stored as the filter lets them.
+    typename LoggedChunk<Word>::Value values[kLoggedChunk];
+    Values local = v;
+    for (std::int64_t done = 0; done < n;) {
+      const std::int64_t count = std::min(kLoggedChunk, n - done);
+      PredefinedValues<Word>(local, values, count);
+      for (std::int64_t k = 0; k < count; ++k) {
+        std::uint8_t* to = buffer + at(done + k);
+        const std::int32_t value = values[k];
+        if constexpr (Filter == SearchFilter::AllBytes) {
+          Store<Word>(to, value);
+        } else {
+          const std::int32_t old = OldValue<Word>(to);
+          Store<Word>(to, PassesFilter<Filter>(local, old) ? value : old);
+        }
+      }
+      done += count;
+    }
+    v = local;
+    markVisited(n);
+    return n;
+  } else if constexpr (!Log) {
     // Every visited byte is stored (a position the filter leaves alone keeps its own value, and
     // the block stays inside the file, so rewriting it changes nothing).
-    std::int64_t k = 0;
-    try {
-      for (; k < n; ++k) Visit<Word, Filter, Mode, Log>(v, buffer, at(k), position + k * step, false);
-    } catch (const std::bad_alloc& full) {
-      // The visits before the one whose line found no room stand; the walk stops after them.
-      NoteLogFull(full);
-      stopLeft_ = cursor_.left - k;
-    }
-    markVisited(k);
-    return k;
+    // The values in a local of this loop, which the byte stores cannot alias (the walk's own
+    // are reached from elsewhere, so every store would make the cursor be read again).
+    Values local = v;
+    for (std::int64_t k = 0; k < n; ++k)
+      Visit<Word, Filter, Mode, Log>(local, buffer, at(k), position + k * step, false);
+    v = local;
+    markVisited(n);
+    return n;
   } else {
-    std::int64_t k = 0;
-    std::size_t firstWritten = SIZE_MAX, lastWritten = 0;
-    try {
-      for (; k < n; ++k) {
-        const std::size_t index = at(k);
-        const bool written = Visit<Word, Filter, Mode, Log>(v, buffer, index, position + k * step, false);
-        firstWritten = written ? std::min(firstWritten, index) : firstWritten;
-        lastWritten = written ? std::max(lastWritten, index) : lastWritten;
-      }
-    } catch (const std::bad_alloc& full) {
-      NoteLogFull(full);
-      stopLeft_ = cursor_.left - k;
-    }
-    if (firstWritten != SIZE_MAX) window_.MarkWritten(firstWritten, lastWritten + width - 1);
-    return k;
+    const std::int64_t done = VisitLoggedBlock<Word, Filter, Mode>(v, i, n, step);
+    markVisited(done);
+    return done;
   }
 }
 
-template <bool Word, SearchFilter Filter, bool Log>
+template <bool Word, SearchFilter Filter, ReplacementMode Mode>
+std::int64_t Pass::VisitLoggedBlock(Values& v, std::size_t i, std::int64_t n, std::int64_t step) {
+  // Visits that never read the file can store their values once the log has taken the lines;
+  // the others store as they go, and take back what the log did not take.
+  constexpr bool storeAfter = !kReadsOldValues<Mode, Filter>;
+  LoggedChunk<Word> chunk;
+  for (std::int64_t done = 0; done < n;) {
+    const std::int64_t count = std::min(kLoggedChunk, n - done);
+    std::uint8_t* first = window_.Data() + static_cast<std::int64_t>(i) + done * step;
+    const Values before = v;
+    MakeVisits<Word, Filter, Mode, !storeAfter>(v, first, step, count, chunk);
+    bool full = false;
+    const std::int64_t kept = LogChunk<Word, Filter>(chunk, cursor_.position + done * step, step,
+                                                     count, full);
+    if constexpr (storeAfter) {
+      for (std::int64_t k = 0; k < kept; ++k) Store<Word>(first + k * step, chunk.values[k]);
+    } else if (full) {
+      TakeBack<Word>(first, step, kept, count, chunk);
+    }
+    if (full) {
+      // The visits whose lines found no room are not made, but for the value that the first of
+      // them produced, as a visit that logs before it stores leaves it; the walk stops there.
+      if (kept < count) {
+        v = before;
+        for (std::int64_t k = 0; k <= kept; ++k) (void)Replacement<Word, Mode>(v, first + k * step);
+      }
+      stopLeft_ = cursor_.left - (done + kept);
+      return done + kept;
+    }
+    done += count;
+  }
+  return n;
+}
+
+template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Stores>
+inline void Pass::MakeVisits(Values& v, std::uint8_t* first, std::int64_t step,
+                             std::int64_t count, LoggedChunk<Word>& chunk) {
+  using Old = typename LoggedChunk<Word>::Old;
+  using Value = typename LoggedChunk<Word>::Value;
+  if constexpr (Stores && kIndependentVisits<Mode>) {
+    if (step == (Word ? 2 : 1)) {
+      MakeVisitsSideBySide<Word, Filter, Mode>(v, first, count, chunk.replaced, chunk.olds,
+                                               chunk.values);
+      return;
+    }
+  }
+  // The values in a local of this loop, which the byte stores cannot alias.
+  Values local = v;
+  if constexpr (Mode == ReplacementMode::Predefined) {
+    PredefinedValues<Word>(local, chunk.values, count);
+    if constexpr (!Stores) {
+      v = local;
+      return;
+    }
+  }
+  for (std::int64_t k = 0; k < count; ++k) {
+    std::uint8_t* at = first + k * step;
+    const std::int32_t old = Stores ? OldValue<Word>(at) : 0;  // read before any store
+    if constexpr (Mode != ReplacementMode::Predefined)
+      chunk.values[k] = static_cast<Value>(Clamped<Word>(Replacement<Word, Mode>(local, at)));
+    const std::int32_t value = chunk.values[k];
+    if constexpr (Stores) {
+      const bool replaced = PassesFilter<Filter>(local, old);
+      if constexpr (Filter != SearchFilter::AllBytes) chunk.replaced[k] = replaced;
+      chunk.olds[k] = static_cast<Old>(old);
+      Store<Word>(at, replaced ? value : old);
+    }
+  }
+  v = local;
+}
+
+template <bool Word, SearchFilter Filter>
+std::int64_t Pass::LogChunk(const LoggedChunk<Word>& chunk, std::int64_t position,
+                            std::int64_t step, std::int64_t count, bool& full) {
+  const auto lines = static_cast<std::size_t>(count);
+  std::size_t taken = 0;
+  try {
+    while (taken < lines) {
+      const auto at = static_cast<std::uint64_t>(position + static_cast<std::int64_t>(taken) * step);
+      if constexpr (Filter == SearchFilter::AllBytes) {
+        taken += state_.log.AppendValues(at, step, chunk.values + taken, lines - taken);
+      } else {
+        taken += state_.log.AppendReplaced(at, step, lines - taken, chunk.replaced + taken,
+                                           chunk.olds + taken, chunk.values + taken);
+      }
+    }
+  } catch (const std::bad_alloc& failure) {
+    NoteLogFull(failure);
+    full = true;
+    // Visits that replaced nothing need no line: those up to the next replacement stand.
+    if constexpr (Filter != SearchFilter::AllBytes)
+      while (taken < lines && chunk.replaced[taken] == 0) ++taken;
+  }
+  return static_cast<std::int64_t>(taken);
+}
+
+template <bool Word, SearchFilter Filter>
 std::int64_t Pass::BlockLength(std::size_t i) const {
   constexpr auto width = static_cast<std::int64_t>(Word ? 2 : 1);
   const Cursor& c = cursor_;
@@ -368,7 +596,7 @@ std::int64_t Pass::BlockLength(std::size_t i) const {
     n = std::min(n, (c.position - 1) / -step + 1);
     n = std::min(n, index / -step + 1);
   }
-  if constexpr (Filter != SearchFilter::AllBytes && !Log) {
+  if constexpr (Filter != SearchFilter::AllBytes) {
     // Positions left alone are rewritten with their own bytes, which must not grow the file.
     const std::size_t fileEnd = window_.FileEnd();
     if (fileEnd != SIZE_MAX) {
@@ -443,7 +671,7 @@ WalkEnd Pass::WalkWindows(Values& v) {
     if (!window_.Holds(offset) && !EnterWindow(v, offset)) continue;
     const auto i = static_cast<std::size_t>(offset - window_.Base());
     const std::int64_t n =
-        !c.first && wholeStep_ && !window_.Direct() ? BlockLength<Word, Filter, Log>(i) : 0;
+        !c.first && wholeStep_ && !window_.Direct() ? BlockLength<Word, Filter>(i) : 0;
     if (n > 0) {
       StepBlock<Word, Filter, Mode, Log>(v, i, n);
     } else if (!StepOnce<Word, Filter, Mode, Log>(v, i, end)) {
@@ -458,7 +686,7 @@ template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
 RunOutcome Pass::Walk() {
   Values v;
   v.specificValue = plan_.specificValue;
-  v.searchValue = plan_.searchValue;
+  v.searchValue = SearchedOldValue(plan_.searchValue);
   v.rangeLow = plan_.rangeLow;
   v.rangeHigh = plan_.rangeHigh;
   v.random = state_.random;

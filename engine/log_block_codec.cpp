@@ -1,6 +1,12 @@
 #include "engine/log_block_codec.h"
 
 #include <algorithm>
+#include <limits>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUARNEL_PAIR_SHUFFLES 1
+#endif
 
 namespace Quarnel32::log_block {
 namespace {
@@ -42,6 +48,72 @@ bool ReadVarint(const std::uint8_t*& at, const std::uint8_t* end, std::uint64_t&
 std::uint64_t ZigZag(std::uint64_t value) { return (value << 1) ^ (0 - (value >> 63)); }
 std::uint64_t UnZigZag(std::uint64_t value) { return (value >> 1) ^ (0 - (value & 1)); }
 
+#ifdef QUARNEL_PAIR_SHUFFLES
+// For each mask of eight two-byte lines, the byte shuffle that moves the lines whose bits are set
+// to the front, in order.
+struct PairShuffles {
+  alignas(16) std::uint8_t of[256][16];
+};
+
+constexpr PairShuffles MakePairShuffles() {
+  PairShuffles table{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    unsigned j = 0;
+    for (unsigned b = 0; b < 8; ++b) {
+      if (((mask >> b) & 1) == 0) continue;
+      table.of[mask][j++] = static_cast<std::uint8_t>(2 * b);
+      table.of[mask][j++] = static_cast<std::uint8_t>(2 * b + 1);
+    }
+    for (; j < 16; ++j) table.of[mask][j] = 0x80;  // zero
+  }
+  return table;
+}
+
+constexpr PairShuffles kPairShuffles = MakePairShuffles();
+
+bool HasShuffles() {
+  static const bool has = [] {
+    __builtin_cpu_init();  // may run before the constructors that would do it
+    return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  }();
+  return has;
+}
+
+// Octets of lines (a value byte and an old byte each) from `at` while the room to `end` takes a
+// sixteen-byte store: each its mask byte, then one interleave, one shuffle and one store. Gives
+// how many it wrote; lastMask and lastLine (the index of the last line from the first octet's
+// first position) are set when they hold a line, lines counts them.
+__attribute__((target("ssse3,popcnt"))) std::size_t PutPairOctets(
+    std::uint8_t*& at, const std::uint8_t* end, const std::uint8_t* replaced,
+    const std::uint8_t* oldValues, const std::uint8_t* values, std::size_t octets,
+    std::uint8_t*& lastMask, std::size_t& lastLine, std::size_t& lines) {
+  const __m128i zero = _mm_setzero_si128();
+  std::uint8_t* to = at;
+  std::size_t o = 0;
+  for (; o < octets && end - to >= 17; ++o) {
+    const __m128i flags = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(replaced + 8 * o));
+    const auto mask =
+        static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(flags, zero))) & 0xFFu;
+    const __m128i pairs =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + 8 * o)),
+                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(oldValues + 8 * o)));
+    const __m128i shuffle =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kPairShuffles.of[mask]));
+    if (mask != 0) {
+      lastMask = to;
+      lastLine = 8 * o + static_cast<std::size_t>(std::bit_width(mask)) - 1;
+    }
+    *to++ = static_cast<std::uint8_t>(mask);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(pairs, shuffle));
+    const auto count = static_cast<std::size_t>(__builtin_popcount(mask));
+    to += 2 * count;
+    lines += count;
+  }
+  at = to;
+  return o;
+}
+#endif
+
 }  // namespace
 
 const Mode kModeTable[kModes] = {MakeMode(0), MakeMode(1), MakeMode(2),  MakeMode(3),
@@ -55,6 +127,7 @@ std::uint8_t ModeFor(std::int32_t value, std::uint16_t oldValue, bool keepOld) {
   const int oldKind = !keepOld ? 0 : oldValue <= 0xFF ? 1 : 2;
   return static_cast<std::uint8_t>(valueKind * 3 + oldKind);
 }
+
 
 void BlockWriter::Reset(std::uint64_t base) {
   *this = BlockWriter{};
@@ -71,6 +144,10 @@ void BlockWriter::Start(std::uint8_t* data, std::size_t capacity, std::uint64_t 
 void BlockWriter::Moved(std::uint8_t* data, std::size_t capacity) {
   at_ = data + (at_ - data_);
   if (groupOpen_) groupHeader_ = data + (groupHeader_ - data_);
+  if (pickedOpen_) {
+    pickedCount_ = data + (pickedCount_ - data_);
+    if (pickedMask_) pickedMask_ = data + (pickedMask_ - data_);
+  }
   data_ = data;
   capacity_ = capacity;
   UpdateGroupEnd();
@@ -92,6 +169,8 @@ void BlockWriter::EndGroup() {
   Seal();
   lines_ += GroupLines();
   groupOpen_ = false;
+  if (pickedOpen_) EndPickedCall();
+  pickedOpen_ = false;
   groupEnd_ = at_;
 }
 
@@ -109,7 +188,7 @@ void BlockWriter::UpdateGroupEnd() {
   groupEnd_ = data_ + std::min(groupLimit, roomLimit);
 }
 
-void BlockWriter::PutValues(std::int32_t value, std::uint16_t oldValue) {
+void BlockWriter::PutLineBytes(std::int32_t value, std::uint16_t oldValue) {
   std::uint32_t v = static_cast<std::uint32_t>(value) - valueBase_;
   for (unsigned i = 0; i < valueWidth_; ++i, v >>= 8) *at_++ = static_cast<std::uint8_t>(v);
   for (unsigned i = 0; i < oldWidth_; ++i, oldValue >>= 8)
@@ -133,7 +212,7 @@ void BlockWriter::PutLine(std::uint64_t position, std::uint16_t oldValue, std::i
     step_ = delta;
     ++lines_;
   }
-  PutValues(value, oldValue);
+  PutLineBytes(value, oldValue);
   last_ = position;
   UpdateGroupEnd();
 }
@@ -153,8 +232,378 @@ void BlockWriter::PutProgression(std::uint64_t first, std::uint64_t step, std::u
   UpdateGroupEnd();
 }
 
+template <typename Old, typename Value>
+std::size_t BlockWriter::ContinueGroup(const Old* oldValues, const Value* values,
+                                       std::size_t most) {
+  std::uint8_t* at = at_;
+  const std::uint8_t* const end = groupEnd_;
+  if constexpr (sizeof(Value) == 1) {
+    if (!oldValues && lineWidth_ == 1 && valueBase_ == 0) {  // a byte a line, any byte
+      const std::size_t lines = std::min(most, static_cast<std::size_t>(end - at));
+      std::memcpy(at, values, lines);
+      at_ = at + lines;
+      return lines;
+    }
+  }
+  // The mode in locals: the stores below may alias anything.
+  const std::uint32_t base = valueBase_, span = valueSpan_, oldMax = oldMax_, valueBits = valueBits_;
+  const std::size_t width = lineWidth_;
+  std::size_t k = 0;
+  if (!oldValues && width == 2) {
+    // Two bytes a value: when the mode holds them all, a loop the compiler can widen.
+    const std::size_t lines = std::min(most, static_cast<std::size_t>(end - at + 1) / 2);
+    std::uint32_t outside = 0;
+    for (std::size_t j = 0; j < lines; ++j)
+      outside |= static_cast<std::uint32_t>(static_cast<std::int32_t>(values[j])) - base > span;
+    if (outside == 0) {
+      for (std::size_t j = 0; j < lines; ++j) {
+        const auto v = static_cast<std::uint16_t>(
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(values[j])) - base);
+        at[2 * j] = static_cast<std::uint8_t>(v);
+        at[2 * j + 1] = static_cast<std::uint8_t>(v >> 8);
+      }
+      at_ = at + 2 * lines;
+      return lines;
+    }
+  }
+  for (; k < most && at < end; ++k) {
+    const std::uint32_t v = static_cast<std::uint32_t>(static_cast<std::int32_t>(values[k])) - base;
+    const std::uint32_t old = oldValues ? oldValues[k] : 0;
+    if (v > span || old > oldMax) break;
+    std::uint64_t bytes = v | (std::uint64_t{old} << valueBits);
+    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+    std::memcpy(at, &bytes, sizeof bytes);
+    at += width;
+  }
+  at_ = at;
+  return k;
+}
+
+template <typename Old, typename Value>
+std::size_t BlockWriter::PutLines(std::uint64_t first, std::uint64_t step, const Old* oldValues,
+                                  const Value* values, std::size_t count, bool keepOld) {
+  std::size_t k = 0;
+  while (k < count) {
+    const std::uint64_t position = first + step * k;
+    if (at_ < groupEnd_ && position - last_ == step_) {
+      // The open group takes the lines that Continue would, all at once.
+      const std::size_t most = step == step_ ? count - k : 1;
+      const std::size_t added = ContinueGroup(oldValues ? oldValues + k : nullptr, values + k, most);
+      if (added > 0) {
+        k += added;
+        last_ = first + step * (k - 1);
+        continue;
+      }
+    }
+    if (!HasRoom(kMaxLineBytes)) break;
+    PutLine(position, oldValues ? oldValues[k] : std::uint16_t{0}, static_cast<std::int32_t>(values[k]),
+            keepOld, false);
+    ++k;
+  }
+  return k;
+}
+
+template <typename Value>
+std::size_t BlockWriter::PutValueLines(std::uint64_t first, std::uint64_t step,
+                                       const Value* values, std::size_t count, bool keepOld) {
+  return PutLines(first, step, static_cast<const std::uint8_t*>(nullptr), values, count, keepOld);
+}
+
+template <typename Old, typename Value>
+std::size_t BlockWriter::PutReplacedLines(std::uint64_t first, std::uint64_t step,
+                                          std::size_t count, const std::uint8_t* replaced,
+                                          const Old* oldValues, const Value* values,
+                                          bool keepOld) {
+  std::size_t lines = 0;
+  for (std::size_t k = 0; k < count; ++k) lines += replaced[k] != 0;
+  if (lines == 0) {
+    if (CarriesPicked(first, step)) pickedTaken_ += count;  // so the entry may go on after them
+    return count;
+  }
+  // Every position a line: a group at the step, as one by one.
+  if (lines == count) return PutLines(first, step, oldValues, values, count, keepOld);
+  // A mask byte for eight positions pays for itself when one in sixteen has a line.
+  if (lines * 16 >= count)
+    return PutPicked(first, step, count, replaced, oldValues, values, keepOld);
+  for (std::size_t k = 0; k < count; ++k) {
+    // Few lines: eight positions without one are passed over at a time.
+    while (count - k >= 8 && OctetFlags(replaced + k) == 0) k += 8;
+    if (k == count) break;
+    if (replaced[k] == 0) continue;
+    const std::uint64_t position = first + step * k;
+    const std::int32_t value = values[k];
+    if (Continue(position, oldValues[k], value)) continue;
+    if (!HasRoom(kMaxLineBytes)) return k;
+    PutLine(position, oldValues[k], value, keepOld, false);
+  }
+  return count;
+}
+
+template <typename Old, typename Value>
+std::size_t BlockWriter::PutPicked(std::uint64_t first, std::uint64_t step, std::size_t count,
+                                   const std::uint8_t* replaced, const Old* oldValues,
+                                   const Value* values, bool keepOld) {
+  std::size_t k = 0;
+  std::size_t index = pickedTaken_;  // of position k in the entry
+  if (!CarriesPicked(first, step)) {
+    while (replaced[k] == 0) ++k;  // the entry starts at its first line
+    if (!HasRoom(kMaxPickedBytes)) return k;
+    StartPicked(first + step * k, step, ModeForLine(values[k], oldValues[k], keepOld));
+    index = 0;
+  }
+  std::size_t oneByOneUntil = 0;  // an octet with a line the mode does not hold goes one by one
+  while (k < count) {
+    if (k >= oneByOneUntil && index % 8 == 0 && count - k >= 8) {
+      // The octets that surely fit, or the one that does when the block is nearly full.
+      const std::size_t skipped = PickedLineRoom(index) - 1 - lineWidth_;
+      const std::size_t room = capacity_ - Size();
+      const std::size_t worst = 1 + 8 * std::size_t{lineWidth_};
+      std::size_t octets = room < skipped ? 0 : std::min((count - k) / 8, (room - skipped) / worst);
+      if (octets == 0 && room >= skipped + 1 + ReplacedOf(replaced + k) * lineWidth_) octets = 1;
+      if (octets == 0) break;
+      const std::size_t written = AddPickedOctets(index, replaced + k, oldValues + k, values + k,
+                                                  octets);
+      k += 8 * written;
+      index += 8 * written;
+      if (written < octets) oneByOneUntil = k + 8;
+      continue;
+    }
+    if (replaced[k] != 0) {
+      if (!LineHeld(values[k], oldValues[k])) {
+        // As one by one: the mode changes, here in a new entry.
+        if (!HasRoom(kMaxPickedBytes)) break;
+        StartPicked(first + step * k, step, ModeForLine(values[k], oldValues[k], keepOld));
+        index = 0;
+      } else if (!HasRoom(PickedLineRoom(index))) {
+        break;
+      }
+      AddPickedLine(index, values[k], oldValues[k]);
+    }
+    ++k;
+    ++index;
+  }
+  pickedTaken_ = index;
+  EndPickedCall();
+  return k;
+}
+
+template <typename Old, typename Value>
+bool BlockWriter::OctetHeld(const std::uint8_t* replaced, const Old* oldValues,
+                            const Value* values) const {
+  if constexpr (sizeof(Value) == 1 && sizeof(Old) == 1) {
+    return true;  // every mode holds byte values and old bytes
+  } else {
+    bool held = true;
+    for (unsigned b = 0; b < 8; ++b) held &= replaced[b] == 0 || LineHeld(values[b], oldValues[b]);
+    return held;
+  }
+}
+
+std::uint8_t BlockWriter::ModeForLine(std::int32_t value, std::uint16_t oldValue,
+                                      bool keepOld) const {
+  return ModeHolds(kModeTable[mode_], value, oldValue, keepOld) ? mode_
+                                                                : ModeFor(value, oldValue, keepOld);
+}
+
+bool BlockWriter::CarriesPicked(std::uint64_t first, std::uint64_t step) const {
+  // Only a few octets without lines may lie between: a new entry costs about as much.
+  constexpr std::size_t kMostSkippedOctets = 4;
+  return pickedOpen_ && step == pickedStep_ && first == pickedFirst_ + step * pickedTaken_ &&
+         pickedTaken_ / 8 <= pickedOctets_ + kMostSkippedOctets;
+}
+
+void BlockWriter::StartPicked(std::uint64_t first, std::uint64_t step, std::uint8_t mode) {
+  EndGroup();
+  if (mode != mode_) {
+    UseMode(mode);
+    *at_++ = static_cast<std::uint8_t>(kSetMode + mode_);
+  }
+  *at_++ = kPicked;
+  at_ = PutVarint(at_, ZigZag(first - last_));
+  at_ = PutVarint(at_, ZigZag(step));
+  pickedCount_ = at_;
+  at_ += 3;
+  pickedOpen_ = true;
+  pickedMask_ = nullptr;
+  pickedFirst_ = first;
+  pickedStep_ = step;
+  pickedLines_ = pickedOctets_ = pickedTaken_ = 0;
+  step_ = step;
+}
+
+std::size_t BlockWriter::PickedLineRoom(std::size_t index) const {
+  const std::size_t octet = index / 8;
+  return (octet > pickedOctets_ ? octet - pickedOctets_ : 0) + 1 + lineWidth_;
+}
+
+void BlockWriter::AddPickedLine(std::size_t index, std::int32_t value, std::uint16_t oldValue) {
+  const std::size_t octet = index / 8;
+  if (octet >= pickedOctets_) {
+    for (; pickedOctets_ < octet; ++pickedOctets_) *at_++ = 0;
+    pickedMask_ = at_;
+    *at_++ = 0;
+    ++pickedOctets_;
+  }
+  *pickedMask_ = static_cast<std::uint8_t>(*pickedMask_ | (1u << (index % 8)));
+  PutLineBytes(value, oldValue);
+  pickedLines_ = index + 1;
+  last_ = pickedFirst_ + pickedStep_ * index;
+  ++lines_;
+}
+
+template <typename Old, typename Value>
+std::size_t BlockWriter::AddPickedOctets(std::size_t index, const std::uint8_t* replaced,
+                                         const Old* oldValues, const Value* values,
+                                         std::size_t octets) {
+  for (; pickedOctets_ < index / 8; ++pickedOctets_) *at_++ = 0;
+  if constexpr (sizeof(Value) == 1 && sizeof(Old) == 1) {
+    if (lineWidth_ == 2 && valueBase_ == 0 && valueBits_ == 8)
+      return AddPickedBytePairs(index, replaced, oldValues, values, octets);
+  }
+  // The block's state in locals: the stores below may alias anything.
+  std::uint8_t* at = at_;
+  const std::uint32_t base = valueBase_, valueBits = valueBits_;
+  const std::size_t width = lineWidth_;
+  std::uint8_t* lastMask = nullptr;
+  std::size_t lastLine = 0, lines = 0, o = 0;
+  for (; o < octets; ++o, replaced += 8, oldValues += 8, values += 8) {
+    if (!OctetHeld(replaced, oldValues, values)) break;
+    const std::uint64_t flags = OctetFlags(replaced);
+    const auto mask = static_cast<unsigned>((flags * 0x0102040810204080u) >> 56);
+    std::uint8_t* const maskAt = at;
+    *at++ = static_cast<std::uint8_t>(mask);
+    // Every position's bytes are stored; only a line's move the end on.
+    for (unsigned b = 0; b < 8; ++b) {
+      const auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(values[b])) - base;
+      std::uint64_t bytes = v | (std::uint64_t{oldValues[b]} << valueBits);
+      if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+      std::memcpy(at, &bytes, sizeof bytes);
+      at += width & (0 - static_cast<std::size_t>((flags >> (8 * b)) & 1));
+    }
+    if (mask != 0) {
+      lastMask = maskAt;
+      lastLine = index + 8 * o + static_cast<std::size_t>(std::bit_width(mask)) - 1;
+    }
+    lines += static_cast<std::size_t>((flags * 0x0101010101010101u) >> 56);
+  }
+  at_ = at;
+  pickedOctets_ += o;
+  lines_ += lines;
+  if (lastMask) {
+    pickedMask_ = lastMask;
+    pickedLines_ = lastLine + 1;
+    last_ = pickedFirst_ + pickedStep_ * lastLine;
+  }
+  return o;
+}
+
+std::size_t BlockWriter::AddPickedBytePairs(std::size_t index, const std::uint8_t* replaced,
+                                            const std::uint8_t* oldValues,
+                                            const std::uint8_t* values, std::size_t octets) {
+  // A byte value and an old byte a line: the pairs interleaved first, in a loop the compiler can
+  // widen, then each octet's lines moved to the end one store each.
+  constexpr std::size_t kBatch = 32;
+  std::uint8_t pairs[2 * 8 * kBatch];
+  const std::size_t all = octets;
+  std::uint8_t* at = at_;
+  std::uint8_t* lastMask = nullptr;
+  std::size_t lastLine = 0, lines = 0;
+#ifdef QUARNEL_PAIR_SHUFFLES
+  if (HasShuffles()) {
+    // The room allocated, slack included: an octet whose sixteen-byte store may not fit goes below.
+    const std::uint8_t* const end = data_ + capacity_ + kSlack;
+    std::size_t lastOfThese = 0;
+    const std::size_t o = PutPairOctets(at, end, replaced, oldValues, values, octets, lastMask,
+                                        lastOfThese, lines);
+    if (lastMask) lastLine = index + lastOfThese;
+    index += 8 * o;
+    replaced += 8 * o;
+    oldValues += 8 * o;
+    values += 8 * o;
+    pickedOctets_ += o;
+    octets -= o;
+  }
+#endif
+  for (std::size_t done = 0; done < octets;) {
+    const std::size_t batch = std::min(kBatch, octets - done);
+    const std::size_t first = 8 * done;
+    for (std::size_t k = 0; k < 8 * batch; ++k) {
+      pairs[2 * k] = values[first + k];
+      pairs[2 * k + 1] = oldValues[first + k];
+    }
+    for (std::size_t o = 0; o < batch; ++o) {
+      const std::uint64_t flags = OctetFlags(replaced + first + 8 * o);
+      const auto mask = static_cast<unsigned>((flags * 0x0102040810204080u) >> 56);
+      std::uint8_t* const maskAt = at;
+      *at++ = static_cast<std::uint8_t>(mask);
+      const std::uint8_t* pair = pairs + 16 * o;
+      for (unsigned b = 0; b < 8; ++b) {
+        std::memcpy(at, pair + 2 * b, 2);
+        at += 2 * ((flags >> (8 * b)) & 1);
+      }
+      if (mask != 0) {
+        lastMask = maskAt;
+        lastLine = index + first + 8 * o + static_cast<std::size_t>(std::bit_width(mask)) - 1;
+      }
+      lines += static_cast<std::size_t>((flags * 0x0101010101010101u) >> 56);
+    }
+    done += batch;
+  }
+  at_ = at;
+  pickedOctets_ += octets;
+  lines_ += lines;
+  if (lastMask) {
+    pickedMask_ = lastMask;
+    pickedLines_ = lastLine + 1;
+    last_ = pickedFirst_ + pickedStep_ * lastLine;
+  }
+  return all;
+}
+
+std::uint64_t BlockWriter::OctetFlags(const std::uint8_t* replaced) {
+  std::uint64_t x;
+  std::memcpy(&x, replaced, sizeof x);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  // Each byte's bits folded into its lowest (what moves in from the byte above stays above it).
+  x |= x >> 4;
+  x |= x >> 2;
+  x |= x >> 1;
+  return x & 0x0101010101010101u;
+}
+
+std::size_t BlockWriter::ReplacedOf(const std::uint8_t* replaced) {
+  return static_cast<std::size_t>((OctetFlags(replaced) * 0x0101010101010101u) >> 56);
+}
+
+void BlockWriter::EndPickedCall() {
+  // The octets after the last line are single zero bytes, written last.
+  for (; pickedOctets_ > (pickedLines_ + 7) / 8; --pickedOctets_) --at_;
+  pickedCount_[0] = static_cast<std::uint8_t>(pickedLines_);
+  pickedCount_[1] = static_cast<std::uint8_t>(pickedLines_ >> 8);
+  pickedCount_[2] = static_cast<std::uint8_t>(pickedLines_ >> 16);
+}
+
+void BlockWriter::PutPickedLine(const LogEntry& line) {
+  if (line.pickedIndex == 0) StartPicked(line.position, line.step, line.mode);
+  AddPickedLine(line.pickedIndex, line.value, line.oldValue);
+  pickedTaken_ = pickedLines_;
+  EndPickedCall();
+}
+
+template std::size_t BlockWriter::PutValueLines(std::uint64_t, std::uint64_t, const std::uint8_t*,
+                                                std::size_t, bool);
+template std::size_t BlockWriter::PutValueLines(std::uint64_t, std::uint64_t, const std::int32_t*,
+                                                std::size_t, bool);
+template std::size_t BlockWriter::PutReplacedLines(std::uint64_t, std::uint64_t, std::size_t,
+                                                   const std::uint8_t*, const std::uint8_t*,
+                                                   const std::uint8_t*, bool);
+template std::size_t BlockWriter::PutReplacedLines(std::uint64_t, std::uint64_t, std::size_t,
+                                                   const std::uint8_t*, const std::uint16_t*,
+                                                   const std::int32_t*, bool);
+
 void BlockReader::UseMode(std::uint8_t mode) {
   const Mode& m = kModeTable[mode];
+  mode_ = mode;
   valueBase_ = m.valueBase;
   valueBits_ = 8u * m.valueWidth;
   valueMask_ = (std::uint64_t{1} << valueBits_) - 1;
@@ -196,6 +645,18 @@ bool BlockReader::StartEntry(LogEntry& entry) {
       entry.typed = tag == kTypedLine;
       entry.progression = false;
       ReadValues(entry);
+      return true;
+    }
+    if (tag == kPicked) {
+      std::uint64_t delta = 0, step = 0;
+      if (!ReadVarint(at_, end_, delta) || !ReadVarint(at_, end_, step) || end_ - at_ < 3)
+        return false;
+      pickedCount_ = std::uint32_t{at_[0]} | std::uint32_t{at_[1]} << 8 |
+                     std::uint32_t{at_[2]} << 16;
+      at_ += 3;
+      if (pickedCount_ == 0) return false;
+      pickedFirst_ = last_ + UnZigZag(delta);
+      pickedStep_ = step_ = UnZigZag(step);
       return true;
     }
     if (tag == kProgression) {

@@ -11,8 +11,12 @@
 //   kLine, step, values    one line at a new step, which later groups then use
 //   kTypedLine, ...        the same for a line that shows the run's start text as typed
 //   kProgression, first, step, count, value, old   evenly spaced lines with one value
-// Steps are zigzag varints, so small backward steps stay small. A block starts at step 1 and
-// mode 0 (byte values, no old values).
+//   kPicked, first, step, count, octets   lines at some of evenly spaced positions
+// A picked entry is what a filtered pass makes: its count (three bytes, the index of its last
+// line plus one) positions from first are taken eight at a time, each eight as a mask byte (bit
+// b for the position 8o + b) and then the values of the positions whose bits are set. Its first
+// position holds a line. Steps are zigzag varints, so small backward steps stay small. A block
+// starts at step 1 and mode 0 (byte values, no old values).
 
 #include <cstddef>
 #include <bit>
@@ -31,6 +35,11 @@ struct LogEntry {
   bool keepsOld = false;     // the old value was kept (long form)
   bool typed = false;        // the line shows the run's start text as typed
   bool progression = false;  // appended as a progression, even of one line
+  // A line of a picked entry: step is the entry's, pickedIndex the line's position in it (0 for
+  // its first line) and mode the entry's, so that the entry can be coded again as it was.
+  bool picked = false;
+  std::uint8_t mode = 0;
+  std::uint32_t pickedIndex = 0;
 };
 
 namespace log_block {
@@ -42,6 +51,9 @@ constexpr std::size_t kSlack = 8;
 // Room one line or one progression may need, tags included.
 constexpr std::size_t kMaxLineBytes = 1 + 1 + 10 + 4 + 2;
 constexpr std::size_t kMaxProgressionBytes = 1 + 10 + 10 + 10 + 5 + 3;
+constexpr std::size_t kMaxLineWidth = 4 + 2;
+// Room the first position of a picked entry may need: its start and one whole octet.
+constexpr std::size_t kMaxPickedBytes = 1 + 1 + 10 + 10 + 3 + 1 + 8 * kMaxLineWidth;
 
 constexpr std::uint8_t kMaxGroupLines = 192;
 constexpr std::uint8_t kSetMode = 0xC0;
@@ -49,6 +61,7 @@ constexpr std::uint8_t kModes = 12;
 constexpr std::uint8_t kLine = 0xD0;
 constexpr std::uint8_t kTypedLine = 0xD1;
 constexpr std::uint8_t kProgression = 0xD2;
+constexpr std::uint8_t kPicked = 0xD3;
 
 // A mode: how a line's value and old value are stored. A value v is kept as v - valueBase (mod
 // 2^32) in valueWidth bytes, which holds when that is at most valueSpan.
@@ -102,6 +115,23 @@ class BlockWriter {
                bool typed);
   void PutProgression(std::uint64_t first, std::uint64_t step, std::uint64_t count,
                       std::uint16_t oldValue, std::int32_t value);
+
+  // Lines at first, first + step, ... with the values given and old value 0, as far as the block
+  // has room: exactly the bytes that Continue and PutLine make of them one by one. Gives how
+  // many it wrote. Value is std::uint8_t or std::int32_t.
+  template <typename Value>
+  std::size_t PutValueLines(std::uint64_t first, std::uint64_t step, const Value* values,
+                            std::size_t count, bool keepOld);
+  // Lines at those of the positions first, first + step, ... whose replaced[k] is not 0, with
+  // their old values and values, as far as the block has room: a picked entry when they are
+  // many, else what one by one makes. Gives how many positions it got through. Old is
+  // std::uint8_t or std::uint16_t, Value std::uint8_t or std::int32_t.
+  template <typename Old, typename Value>
+  std::size_t PutReplacedLines(std::uint64_t first, std::uint64_t step, std::size_t count,
+                               const std::uint8_t* replaced, const Old* oldValues,
+                               const Value* values, bool keepOld);
+  // One line of a picked entry read back, coded again as it was (the entry's lines in order).
+  void PutPickedLine(const LogEntry& line);
   // The next line opens a new group (a run with another form begins).
   void EndGroup();
   // Fills in the open group's header, so that the bytes can be read.
@@ -120,8 +150,51 @@ class BlockWriter {
     return groupOpen_ ? static_cast<std::size_t>(at_ - groupHeader_ - 1) / lineWidth_ : 0;
   }
   void UseMode(std::uint8_t mode);
-  void PutValues(std::int32_t value, std::uint16_t oldValue);
+  void PutLineBytes(std::int32_t value, std::uint16_t oldValue);
   void UpdateGroupEnd();
+  // Adds up to `most` lines at step_ to the open group while the mode holds them (old values 0
+  // when none are given).
+  template <typename Old, typename Value>
+  std::size_t ContinueGroup(const Old* oldValues, const Value* values, std::size_t most);
+  template <typename Old, typename Value>
+  std::size_t PutLines(std::uint64_t first, std::uint64_t step, const Old* oldValues,
+                       const Value* values, std::size_t count, bool keepOld);
+
+  // Picked entries.
+  template <typename Old, typename Value>
+  std::size_t PutPicked(std::uint64_t first, std::uint64_t step, std::size_t count,
+                        const std::uint8_t* replaced, const Old* oldValues, const Value* values,
+                        bool keepOld);
+  // Whether the mode holds the line, or every line of eight positions.
+  [[nodiscard]] bool LineHeld(std::int32_t value, std::uint16_t oldValue) const {
+    return static_cast<std::uint32_t>(value) - valueBase_ <= valueSpan_ && oldValue <= oldMax_;
+  }
+  template <typename Old, typename Value>
+  [[nodiscard]] bool OctetHeld(const std::uint8_t* replaced, const Old* oldValues,
+                               const Value* values) const;
+  // The mode a line takes that starts an entry: the one in use when it holds the line, as
+  // PutLine chooses.
+  [[nodiscard]] std::uint8_t ModeForLine(std::int32_t value, std::uint16_t oldValue,
+                                         bool keepOld) const;
+  // Whether positions from first at step carry on the picked entry written last.
+  [[nodiscard]] bool CarriesPicked(std::uint64_t first, std::uint64_t step) const;
+  void StartPicked(std::uint64_t first, std::uint64_t step, std::uint8_t mode);
+  // Bytes that the line at index may need: the octets skipped before its own, and its own.
+  [[nodiscard]] std::size_t PickedLineRoom(std::size_t index) const;
+  void AddPickedLine(std::size_t index, std::int32_t value, std::uint16_t oldValue);
+  // Up to `octets` times eight positions from index (a multiple of 8), each eight as an octet,
+  // as long as the mode holds their lines; the room is the caller's. Gives how many it wrote.
+  template <typename Old, typename Value>
+  std::size_t AddPickedOctets(std::size_t index, const std::uint8_t* replaced,
+                              const Old* oldValues, const Value* values, std::size_t octets);
+  std::size_t AddPickedBytePairs(std::size_t index, const std::uint8_t* replaced,
+                                 const std::uint8_t* oldValues, const std::uint8_t* values,
+                                 std::size_t octets);
+  // 1 in each byte of eight replaced flags that is not 0, else 0; and how many those are.
+  [[nodiscard]] static std::uint64_t OctetFlags(const std::uint8_t* replaced);
+  [[nodiscard]] static std::size_t ReplacedOf(const std::uint8_t* replaced);
+  // Drops the octets after the last line, and fills in the count.
+  void EndPickedCall();
 
   std::uint8_t* data_ = nullptr;
   std::uint8_t* at_ = nullptr;
@@ -137,6 +210,14 @@ class BlockWriter {
   std::uint8_t valueWidth_ = 1, oldWidth_ = 0;
   std::uint8_t mode_ = 0;
   bool groupOpen_ = false;
+  // The picked entry written last, which the next positions of its walk may carry on.
+  bool pickedOpen_ = false;
+  std::uint8_t* pickedCount_ = nullptr;  // its count field
+  std::uint8_t* pickedMask_ = nullptr;   // the mask of its last octet that holds a line
+  std::uint64_t pickedFirst_ = 0, pickedStep_ = 0;
+  std::size_t pickedLines_ = 0;   // the index of its last line plus one: its count
+  std::size_t pickedOctets_ = 0;  // octets written
+  std::size_t pickedTaken_ = 0;   // positions taken, those after its last line included
 };
 
 // Reads the entries of one block back, in order, group lines one at a time. The bytes must be
@@ -153,6 +234,10 @@ class BlockReader {
   void ForEach(Visit visit) {
     LogEntry entry;
     while (StartEntry(entry)) {
+      if (pickedCount_ != 0) {
+        if (!VisitPicked(visit)) return;
+        continue;
+      }
       if (groupLeft_ == 0) {  // a tagged entry, read whole
         if (!visit(entry)) return;
         continue;
@@ -186,10 +271,47 @@ class BlockReader {
 
  private:
   // Reads tags up to a group header (then groupLeft_ is set, and the group's lines are all
-  // there) or a whole tagged entry. False at the end, or at bytes this program does not write.
+  // there), a picked entry's start (then pickedCount_ is set) or a whole tagged entry. False at
+  // the end, or at bytes this program does not write.
   bool StartEntry(LogEntry& entry);
   void UseMode(std::uint8_t mode);
   void ReadValues(LogEntry& entry);
+
+  // The lines of a picked entry, one at a time. False when visit gives false, or at an octet
+  // that the block does not hold whole.
+  template <typename Visit>
+  bool VisitPicked(Visit& visit) {
+    LogEntry entry;
+    entry.keepsOld = oldMask_ != 0;
+    entry.picked = true;
+    entry.step = pickedStep_;
+    entry.mode = mode_;
+    const std::uint8_t* at = at_;
+    const std::uint32_t base = valueBase_, valueBits = valueBits_;
+    const std::uint64_t valueMask = valueMask_, oldMask = oldMask_;
+    for (std::uint32_t octet = 0; octet * 8 < pickedCount_; ++octet) {
+      if (at >= end_) return false;
+      unsigned mask = *at++;
+      for (; mask != 0; mask &= mask - 1) {
+        const std::uint32_t index = octet * 8 + static_cast<std::uint32_t>(std::countr_zero(mask));
+        if (index >= pickedCount_ || static_cast<std::size_t>(end_ - at) < lineWidth_) return false;
+        std::uint64_t bytes;
+        std::memcpy(&bytes, at, sizeof bytes);
+        if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+        at += lineWidth_;
+        entry.position = pickedFirst_ + pickedStep_ * index;
+        entry.pickedIndex = index;
+        entry.value =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes & valueMask) + base);
+        entry.oldValue = static_cast<std::uint16_t>((bytes >> valueBits) & oldMask);
+        if (!visit(entry)) return false;
+      }
+    }
+    at_ = at;
+    last_ = pickedFirst_ + pickedStep_ * (pickedCount_ - 1);
+    pickedCount_ = 0;
+    return true;
+  }
 
   const std::uint8_t* at_;
   const std::uint8_t* end_;
@@ -200,6 +322,9 @@ class BlockReader {
   std::uint32_t valueBits_ = 8;
   std::uint64_t valueMask_ = 0, oldMask_ = 0;
   std::size_t lineWidth_ = 1;
+  std::uint8_t mode_ = 0;
+  std::uint32_t pickedCount_ = 0;  // the picked entry being read: its count, first and step
+  std::uint64_t pickedFirst_ = 0, pickedStep_ = 0;
 };
 
 }  // namespace log_block

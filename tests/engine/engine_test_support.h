@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,6 +62,13 @@ inline Bytes ReadFile(const std::filesystem::path& path) {
 inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A number from the environment variable `name` when it is set (to try other random cases than a
+// test's own, or more of them), else `fixed`.
+inline std::uint32_t FromEnvironmentOr(const char* name, std::uint32_t fixed) {
+  const char* text = std::getenv(name);
+  return text ? static_cast<std::uint32_t>(std::stoul(text)) : fixed;
 }
 
 // A new, empty folder under the system's temporary folder, named prefix and random letters.

@@ -1,5 +1,6 @@
 // The log against a plain model that keeps every line as a string: random sequences of runs,
-// lines, progressions and cuts, with the log in memory and spilled to its temporary file.
+// lines, progressions, blocks of lines at once and cuts, with the log in memory and spilled to
+// its temporary file. A second log takes every line one by one, for the bound on line lengths.
 
 #include <gtest/gtest.h>
 
@@ -80,11 +81,13 @@ class ModelLog {
   std::vector<std::uint64_t> positions_;
 };
 
-// Drives a log and its model through the same random operations.
+// Drives a log and its model through the same random operations, and a log that takes the
+// lines of the blocks one by one.
 class RandomOperations {
  public:
-  RandomOperations(CorruptionLog& log, ModelLog& model, std::uint64_t seed)
-      : log_(log), model_(model), random_(seed) {}
+  RandomOperations(CorruptionLog& log, CorruptionLog& oneByOne, ModelLog& model,
+                   std::uint64_t seed)
+      : log_(log), oneByOne_(oneByOne), model_(model), random_(seed) {}
 
   void Run(int operations) {
     for (int op = 0; op < operations; ++op) {
@@ -93,6 +96,7 @@ class RandomOperations {
         const std::string typed = StartText();
         const bool longForm = Below(2) == 0;
         log_.BeginRun(typed, longForm);
+        oneByOne_.BeginRun(typed, longForm);
         model_.BeginRun(typed, longForm);
       } else if (dice < 30) {
         NewWalk();
@@ -100,9 +104,12 @@ class RandomOperations {
         Progression();
       } else if (dice < 115) {
         Cut();
+      } else if (dice < 150) {
+        Blocks();
       } else {
         Line();
       }
+      if (::testing::Test::HasFailure()) return;
       if (op % 500 == 0) CheckSample();
       spilledAtMost_ = std::max(spilledAtMost_, log_.SpilledBytes());
     }
@@ -111,6 +118,7 @@ class RandomOperations {
   // Random lines (and the forty of a view at a random place) read as the model's.
   void CheckSample() {
     ASSERT_EQ(log_.LineCount(), model_.Size());
+    ASSERT_EQ(log_.MaxLineLength(), oneByOne_.MaxLineLength());
     if (model_.Size() == 0) return;
     for (int k = 0; k < 20; ++k) CheckLine(Below(model_.Size()));
     const std::size_t first = Below(model_.Size());
@@ -119,6 +127,7 @@ class RandomOperations {
 
   void CheckEverything() {
     ASSERT_EQ(log_.LineCount(), model_.Size());
+    ASSERT_EQ(log_.MaxLineLength(), oneByOne_.MaxLineLength());
     const std::string text = model_.Text();
     EXPECT_EQ(log_.Text(), text);
     std::ostringstream out;
@@ -192,8 +201,13 @@ class RandomOperations {
     value_ = Value();
     const std::uint16_t old = OldValue();
     const bool typed = Below(50) == 0;
-    log_.Append(position_, old, value_, typed);
-    model_.Append(position_, old, value_, typed);
+    AppendOne(position_, old, value_, typed);
+  }
+
+  void AppendOne(std::uint64_t position, std::uint16_t old, std::int32_t value, bool typed) {
+    log_.Append(position, old, value, typed);
+    oneByOne_.Append(position, old, value, typed);
+    model_.Append(position, old, value, typed);
   }
 
   void Progression() {
@@ -204,6 +218,7 @@ class RandomOperations {
     value_ = Value();
     const std::uint16_t old = OldValue();
     log_.AppendProgression(first, step, count, old, value_);
+    oneByOne_.AppendProgression(first, step, count, old, value_);
     model_.AppendProgression(first, step, count, old, value_);
     if (count > 0) position_ = first + static_cast<std::uint64_t>(step) * (count - 1);
   }
@@ -214,10 +229,88 @@ class RandomOperations {
     const std::size_t count =
         Below(20) == 0 ? Below(size + 3) : size - std::min<std::size_t>(size, Below(5));
     log_.TruncateTo(count);
+    oneByOne_.TruncateTo(count);
     model_.TruncateTo(count);
   }
 
+  // How many of a block's positions get a line: none, a few, many or all.
+  std::uint64_t ReplacedInThousand() {
+    const std::uint64_t shares[] = {0, 3, 50, 330, 750, 1000};
+    return shares[Below(std::size(shares))];
+  }
+
+  // A few blocks in a row, as a pass hands them over: mostly carrying on from the last position
+  // taken, now and then skipping some positions, starting elsewhere or at another step.
+  void Blocks() {
+    std::int64_t step = Below(3) == 0 ? step_ : Step();
+    for (std::uint64_t blocks = 1 + Below(4); blocks > 0; --blocks) {
+      const auto steps = static_cast<std::uint64_t>(step);
+      std::uint64_t first = position_ + steps;
+      switch (Below(6)) {
+        case 0: first = random_(); break;
+        case 1: first += steps * (1 + Below(40)); break;
+        case 2: step = Step(); break;
+        default: break;
+      }
+      Block(first, step);
+    }
+  }
+
+  // The lines of a block of visits at once, byte or word values, with every position logged or
+  // only those replaced. Mostly called until every position is taken, as the pass does; now and
+  // then once, the positions it did not take left out.
+  void Block(std::uint64_t first, std::int64_t step) {
+    const std::size_t count = Below(10) == 0 ? Below(5000) : Below(300);
+    const bool filtered = Below(2) == 0;
+    const bool words = Below(2) == 0;
+    const std::uint64_t replacedShare = ReplacedInThousand();
+    std::vector<std::uint8_t> replaced(count), oldBytes(count), valueBytes(count);
+    std::vector<std::uint16_t> oldWords(count);
+    std::vector<std::int32_t> valueWords(count);
+    const bool oneValue = Below(4) == 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      // Any byte but 0 marks a replaced position.
+      replaced[k] = Below(1000) >= replacedShare ? 0 : Below(8) == 0 ? 0x80 : 1;
+      oldBytes[k] = static_cast<std::uint8_t>(Below(256));
+      oldWords[k] = OldValue();
+      if (!oneValue || k == 0) value_ = Value();
+      valueBytes[k] = static_cast<std::uint8_t>(value_);
+      valueWords[k] = value_;
+    }
+    const auto call = [&](std::size_t from) {
+      const std::uint64_t at = first + static_cast<std::uint64_t>(step) * from;
+      const std::size_t left = count - from;
+      if (filtered && words)
+        return log_.AppendReplaced(at, step, left, &replaced[from], &oldWords[from],
+                                   &valueWords[from]);
+      if (filtered)
+        return log_.AppendReplaced(at, step, left, &replaced[from], &oldBytes[from],
+                                   &valueBytes[from]);
+      if (words) return log_.AppendValues(at, step, &valueWords[from], left);
+      return log_.AppendValues(at, step, &valueBytes[from], left);
+    };
+    const bool once = Below(8) == 0;
+    std::size_t done = 0;
+    while (done < count) {
+      const std::size_t took = call(done);
+      ASSERT_GT(took, 0u);
+      ASSERT_LE(took, count - done);
+      for (std::size_t k = done; k < done + took; ++k) {
+        if (filtered && replaced[k] == 0) continue;
+        const std::uint64_t position = first + static_cast<std::uint64_t>(step) * k;
+        const std::uint16_t old = !filtered ? 0 : words ? oldWords[k] : oldBytes[k];
+        const std::int32_t value = words ? valueWords[k] : valueBytes[k];
+        oneByOne_.Append(position, old, value, false);
+        model_.Append(position, old, value, false);
+      }
+      done += took;
+      if (once) break;
+    }
+    if (done > 0) position_ = first + static_cast<std::uint64_t>(step) * (done - 1);
+  }
+
   CorruptionLog& log_;
+  CorruptionLog& oneByOne_;
   ModelLog& model_;
   std::mt19937_64 random_;
   std::uint64_t position_ = 1;
@@ -241,12 +334,15 @@ TEST(CorruptionLogModel, RandomOperationsReadAsThePlainModel) {
   for (const Case& c : cases) {
     for (std::uint64_t seed = 1; seed <= 3; ++seed) {
       SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
-      CorruptionLog log;
-      log.SetSpillFolder(pattern);
-      log.SetMemoryBudget(c.budget);
+      CorruptionLog log, oneByOne;
+      for (CorruptionLog* l : {&log, &oneByOne}) {
+        l->SetSpillFolder(pattern);
+        l->SetMemoryBudget(c.budget);
+      }
       ModelLog model;
-      RandomOperations operations(log, model, seed);
+      RandomOperations operations(log, oneByOne, model, seed);
       operations.Run(20000);
+      ASSERT_FALSE(HasFailure());
       operations.CheckEverything();
       if (c.spills) {
         EXPECT_GT(operations.SpilledAtMost(), 0u);

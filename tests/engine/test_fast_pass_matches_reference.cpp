@@ -98,9 +98,10 @@ class FastPassMatchesReference : public testing_support::EngineTest {
 };
 
 TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
-  Generator g(20261221);
+  Generator g(testing_support::FromEnvironmentOr("QUARNEL_TEST_SEED", 20261221));
+  const auto cases = static_cast<int>(testing_support::FromEnvironmentOr("QUARNEL_TEST_CASES", 4000));
   int ran = 0;
-  for (int c = 0; c < 4000; ++c) {
+  for (int c = 0; c < cases; ++c) {
     const Bytes file = pass_cases::RandomFile(g);
     const int size = static_cast<int>(file.size());
     Randomise(g, size);
@@ -161,5 +162,5 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
                                << " write limit " << faults_.writeLimit
                                << " read limit " << faults_.readLimit;
   }
-  EXPECT_GT(ran, 2500);
+  EXPECT_GT(ran, cases * 5 / 8);
 }

@@ -1,0 +1,263 @@
+// The log's calls that take a block of a pass's lines at once, against the same lines appended
+// one by one: the same text and blocks for the values of a pass over All Bytes, fewer bytes for
+// the lines of a filtered pass, and nothing of a call that found the log full.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/corruption_log.h"
+#include "tests/engine/engine_test_support.h"
+
+namespace Quarnel32 {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The lines of one block of visits, as a pass hands them to the log.
+struct Block {
+  std::uint64_t first = 1;
+  std::int64_t step = 1;
+  std::vector<std::uint8_t> replaced;  // empty: every position has a line (All Bytes)
+  std::vector<std::uint8_t> oldBytes, valueBytes;
+  std::vector<std::uint16_t> oldWords;
+  std::vector<std::int32_t> valueWords;
+  bool words = false;
+
+  [[nodiscard]] std::size_t Count() const {
+    return words ? valueWords.size() : valueBytes.size();
+  }
+  [[nodiscard]] std::uint64_t PositionOf(std::size_t k) const {
+    return first + static_cast<std::uint64_t>(step) * k;
+  }
+
+  // One call from position k on; gives how many positions it took.
+  std::size_t AppendFrom(CorruptionLog& log, std::size_t k) const {
+    const std::size_t left = Count() - k;
+    if (replaced.empty() && words) return log.AppendValues(PositionOf(k), step, &valueWords[k], left);
+    if (replaced.empty()) return log.AppendValues(PositionOf(k), step, &valueBytes[k], left);
+    if (words)
+      return log.AppendReplaced(PositionOf(k), step, left, &replaced[k], &oldWords[k], &valueWords[k]);
+    return log.AppendReplaced(PositionOf(k), step, left, &replaced[k], &oldBytes[k], &valueBytes[k]);
+  }
+  // Appends the lines of positions from..to-1 one by one.
+  void AppendOneByOne(CorruptionLog& log, std::size_t from, std::size_t to) const {
+    for (std::size_t k = from; k < to; ++k) {
+      if (!replaced.empty() && replaced[k] == 0) continue;
+      const std::uint16_t old = replaced.empty() ? 0 : words ? oldWords[k] : oldBytes[k];
+      log.Append(PositionOf(k), old, words ? valueWords[k] : valueBytes[k], false);
+    }
+  }
+  // As the pass calls it: until every position is taken.
+  void Append(CorruptionLog& log) const {
+    for (std::size_t k = 0; k < Count();) k += AppendFrom(log, k);
+  }
+};
+
+// A pass's blocks: `blocks` of random sizes, one walk at one step.
+std::vector<Block> PassBlocks(std::uint32_t seed, std::size_t blocks, std::int64_t step,
+                              bool words, std::uint32_t replacedInThousand,
+                              const std::function<std::int32_t(std::mt19937&)>& value) {
+  std::mt19937 random(seed);
+  std::vector<Block> result;
+  std::uint64_t next = 1000;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    Block block;
+    block.first = next;
+    block.step = step;
+    block.words = words;
+    const std::size_t count = 1 + random() % 3000;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (replacedInThousand < 1000)
+        block.replaced.push_back(random() % 1000 < replacedInThousand ? 1 : 0);
+      const std::int32_t v = value(random);
+      block.oldBytes.push_back(static_cast<std::uint8_t>(random()));
+      block.oldWords.push_back(static_cast<std::uint16_t>(random()));
+      block.valueBytes.push_back(static_cast<std::uint8_t>(v));
+      block.valueWords.push_back(v);
+    }
+    next = block.PositionOf(count);
+    result.push_back(std::move(block));
+  }
+  return result;
+}
+
+std::int32_t RandomByte(std::mt19937& random) { return static_cast<std::int32_t>(random() % 256); }
+// What Increase and Decrease By give over words: 0 to 65535, now and then -1.
+std::int32_t WordValue(std::mt19937& random) {
+  return random() % 500 == 0 ? -1 : static_cast<std::int32_t>(random() % 65536);
+}
+// Small values with runs of larger and negative ones, so the values' mode changes.
+std::int32_t ChangingValue(std::mt19937& random) {
+  const auto r = static_cast<std::int32_t>(random() % 1000);
+  return r < 900 ? r % 256 : r < 950 ? 40000 + r : -r;
+}
+std::int32_t AnyValue(std::mt19937& random) { return static_cast<std::int32_t>(random()); }
+
+TEST(CorruptionLogBulk, ValuesMakeTheBlocksOfTheirLinesAppendedOneByOne) {
+  struct Row {
+    const char* name;
+    bool longForm;
+    std::int64_t step;
+    bool words;
+    std::int32_t (*value)(std::mt19937&);
+  };
+  const Row rows[] = {
+      {"power 1, byte values", false, 1, false, RandomByte},
+      {"power 2, word values", false, 2, true, WordValue},
+      {"word values whose width changes", false, 2, true, ChangingValue},
+      {"values beyond the passes' range", false, 3, true, AnyValue},
+      {"byte values in a run of the long form", true, 1, false, RandomByte},
+      {"power 0", false, 0, false, RandomByte},
+      {"backwards", false, -7, true, WordValue},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CorruptionLog bulk, oneByOne;
+    for (CorruptionLog* log : {&bulk, &oneByOne}) {
+      log->BeginRun("&H3E8", row.longForm);
+      log->Append(1000 - static_cast<std::uint64_t>(row.step), 0, 5, true);
+    }
+    const auto blocks = PassBlocks(7, 200, row.step, row.words, 1000, row.value);
+    for (const Block& block : blocks) {
+      block.Append(bulk);
+      block.AppendOneByOne(oneByOne, 0, block.Count());
+    }
+    ASSERT_EQ(bulk.LineCount(), oneByOne.LineCount());
+    EXPECT_EQ(bulk.MemoryBytes(), oneByOne.MemoryBytes());
+    EXPECT_EQ(bulk.MaxLineLength(), oneByOne.MaxLineLength());
+    EXPECT_EQ(bulk.Text(), oneByOne.Text());
+
+    // Cut inside the last block and carried on: still the same blocks.
+    for (CorruptionLog* log : {&bulk, &oneByOne}) log->TruncateTo(log->LineCount() - 1234);
+    blocks.front().Append(bulk);
+    blocks.front().AppendOneByOne(oneByOne, 0, blocks.front().Count());
+    EXPECT_EQ(bulk.MemoryBytes(), oneByOne.MemoryBytes());
+    EXPECT_EQ(bulk.Text(), oneByOne.Text());
+  }
+}
+
+TEST(CorruptionLogBulk, ReplacedLinesTakeNoMoreThanOneByOne) {
+  struct Row {
+    const char* name;
+    std::uint32_t replacedInThousand;
+    bool words;
+    double mostBytesPerLine;  // when many are replaced; besides being no more than one by one
+  };
+  const Row rows[] = {
+      {"every byte replaced", 1000, false, 2.05},
+      {"three bytes in four", 750, false, 2.25},
+      {"one byte in three", 330, false, 2.5},
+      {"one byte in twenty", 50, false, 0},
+      {"one byte in three hundred", 3, false, 0},
+      {"three words in four", 750, true, 4.3},
+      {"one word in three hundred", 3, true, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CorruptionLog bulk, oneByOne;
+    for (CorruptionLog* log : {&bulk, &oneByOne}) {
+      log->SetMemoryBudget(std::size_t{1} << 30);
+      log->BeginRun("&H1", true);
+    }
+    // Values and old values of one byte each (words: two of each), as Range over bytes gives.
+    const auto value = row.words ? WordValue : RandomByte;
+    for (const Block& block : PassBlocks(11, 300, row.words ? 2 : 1, row.words,
+                                         row.replacedInThousand, value)) {
+      block.Append(bulk);
+      block.AppendOneByOne(oneByOne, 0, block.Count());
+    }
+    ASSERT_EQ(bulk.LineCount(), oneByOne.LineCount());
+    ASSERT_GT(bulk.LineCount(), 1000u);
+    EXPECT_EQ(bulk.Text(), oneByOne.Text());
+    EXPECT_LE(bulk.MemoryBytes(), oneByOne.MemoryBytes());
+    if (row.mostBytesPerLine > 0) {
+      EXPECT_LE(static_cast<double>(bulk.MemoryBytes()) / static_cast<double>(bulk.LineCount()),
+                row.mostBytesPerLine);
+    }
+  }
+}
+
+TEST(CorruptionLogBulk, ReplacedLinesNameOnlyTheReplacedPositions) {
+  CorruptionLog log;
+  log.BeginRun("&H10", true);
+  const std::uint8_t replaced[] = {1, 0, 0, 1, 1, 0, 0, 0, 0, 1};
+  const std::uint8_t oldValues[] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+  const std::uint8_t values[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 255};
+  EXPECT_EQ(log.AppendReplaced(0x10, 2, 10, replaced, oldValues, values), 10u);
+  const std::uint16_t oldWords[] = {65535, 0, 300};
+  const std::int32_t valueWords[] = {-1, 7, 65535};
+  const std::uint8_t replacedWords[] = {1, 0, 1};
+  EXPECT_EQ(log.AppendReplaced(0x30, -1, 3, replacedWords, oldWords, valueWords), 3u);
+  EXPECT_EQ(log.Text(),
+            "Replaced offset &H10(11) with 1\r\n"
+            "Replaced offset &H16(14) with 4\r\n"
+            "Replaced offset &H18(15) with 5\r\n"
+            "Replaced offset &H22(20) with 255\r\n"
+            "Replaced offset &H30(65535) with -1\r\n"
+            "Replaced offset &H2E(300) with 65535\r\n");
+  EXPECT_EQ(log.PositionOf(3), 0x22u);
+  log.TruncateTo(2);
+  EXPECT_EQ(log.Line(1), "Replaced offset &H16(14) with 4");
+}
+
+// A spill folder that cannot be made: once the budget is used up, every call that needs a new
+// block throws Full, with none of its lines (a call may first take positions that need none).
+TEST(CorruptionLogBulk, ACallThatFindsTheLogFullAppendsNothing) {
+  const fs::path folder = testing_support::MakeTemporaryFolder("quarnel-bulk-");
+  const fs::path notAFolder = folder / "file";
+  std::ofstream(notAFolder) << "x";
+  struct Row {
+    const char* name;
+    bool words;
+    std::uint32_t replacedInThousand;
+  };
+  const Row rows[] = {
+      {"byte values", false, 1000},
+      {"word values", true, 1000},
+      {"replaced bytes, many", false, 750},
+      {"replaced bytes, few", false, 20},
+      {"replaced words", true, 500},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CorruptionLog log, kept;
+    log.SetSpillFolder((notAFolder / "spill").string());
+    log.SetMemoryBudget(16 << 10);
+    for (CorruptionLog* l : {&log, &kept}) l->BeginRun("&H3E8", row.replacedInThousand < 1000);
+    const auto blocks = PassBlocks(5, 300, 1, row.words, row.replacedInThousand,
+                                   row.words ? WordValue : RandomByte);
+    bool full = false;
+    for (std::size_t b = 0; b < blocks.size() && !full; ++b) {
+      const Block& block = blocks[b];
+      for (std::size_t k = 0; k < block.Count();) {
+        const std::size_t lines = log.LineCount();
+        try {
+          const std::size_t took = block.AppendFrom(log, k);
+          ASSERT_GT(took, 0u);
+          block.AppendOneByOne(kept, k, k + took);
+          k += took;
+        } catch (const CorruptionLog::Full&) {
+          EXPECT_EQ(log.LineCount(), lines);
+          full = true;
+          break;
+        }
+      }
+    }
+    ASSERT_TRUE(full) << "the log never filled";
+    ASSERT_GT(log.LineCount(), 1000u);
+    EXPECT_THROW(blocks.back().Append(log), CorruptionLog::Full);
+    EXPECT_EQ(log.LineCount(), kept.LineCount());
+    EXPECT_EQ(log.Text(), kept.Text());
+  }
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace Quarnel32
