@@ -4,8 +4,9 @@
 // same file contents, and prints the pass's time over the loop's as min/median/max, with the
 // log's bytes per line. The one-access path is measured against the fast pass over 1 MiB.
 //
-//   bench_passes [--big] [--repetitions=N] [--benchmark_filter=...]
+//   bench_passes [--big] [--no-journal] [--repetitions=N] [--benchmark_filter=...]
 //   --big: 1 GiB instead of 64 MiB.
+//   --no-journal: the passes keep no journal for Undo, as the command-line tool runs them.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -36,6 +37,7 @@ namespace {
 
 std::size_t fileBytes = std::size_t{64} << 20;
 int repetitions = 5;
+bool keepJournal = true;
 constexpr std::size_t kSmallFile = std::size_t{1} << 20;
 
 bench::Silent silent;
@@ -244,7 +246,9 @@ PassTiming TimePass(const Case& c, const TestFile& file, bool log, bool referenc
   if (reference) {
     RunReferencePass(plan, inputs);
   } else {
-    RunPass(plan, inputs, file.path);
+    PassOptions options;
+    options.keepJournal = keepJournal;
+    RunPass(plan, inputs, file.path, options);
   }
   PassTiming timing{Seconds(std::chrono::steady_clock::now() - started), 0};
   if (log && State().log.LineCount() > 0)
@@ -322,7 +326,9 @@ int main(int argc, char** argv) {
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--big") {
+    if (arg == "--no-journal") {
+      keepJournal = false;
+    } else if (arg == "--big") {
       fileBytes = std::size_t{1} << 30;
     } else if (arg.rfind("--repetitions=", 0) == 0) {
       repetitions = std::max(1, std::stoi(arg.substr(14)));

@@ -74,7 +74,10 @@ Quarnel32::RunOutcome ErodeAfresh(const CopyJob& copy, bool inPlace, const Batch
   setup.messages.SetFile(copy.path);
   setup.status.BeginPass(copy.path, Quarnel32::HexTextToNumber("&H" + settings.txtStart),
                          Quarnel32::HexTextToNumber("&H" + settings.txtEnd));
-  const Quarnel32::RunOutcome outcome = Quarnel32::Erode({settings, slope, list});
+  // Nothing is ever undone here, so the pass keeps no journal of what it replaced.
+  Quarnel32::PassOptions options;
+  options.keepJournal = false;
+  const Quarnel32::RunOutcome outcome = Quarnel32::Erode({settings, slope, list}, options);
   setup.status.EndPass();
   return outcome;
 }

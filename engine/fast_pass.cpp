@@ -705,8 +705,12 @@ RunOutcome Pass::Walk() {
   wholeStep_ = !plan_.randomPower && std::fabs(power) <= 0x1p40 && power == std::floor(power);
   step_ = wholeStep_ ? static_cast<std::int64_t>(power) : 0;
   backward_ = !plan_.randomPower && power < 0;
-  // The journal keeps the bytes a window held before, so every window is read.
-  readWindow_ = true;
+  // A pass that never looks at the file's bytes and writes every byte from its first position on
+  // need not read the file, unless the journal keeps the bytes a window held before. A backward
+  // walk always reads: should writing a window back fail, the bytes first read put back what the
+  // later (lower) replacements wrote ahead.
+  const bool writesEveryByte = wholeStep_ && (step_ == 1 || (Word && step_ == 2));
+  readWindow_ = options_.keepJournal || kReadsOldValues<Mode, Filter> || !writesEveryByte;
 
   cursor_ = Cursor{plan_.start, plan_.iterationCap};
   for (;;) {
@@ -769,6 +773,11 @@ bool Pass::LeaveLastWindow(Values& v) {
 void Pass::KeepJournal() {
   if (journalKept_) return;
   journalKept_ = true;
+  if (!options_.keepJournal) {
+    // A run that cannot be undone: neither can those before it, whose bytes it may have changed.
+    state_.history.Clear();
+    return;
+  }
   try {
     if (!window_.FinishJournal(lengthBefore_)) journal_.MarkIncomplete();
     if (!journal_.Empty()) state_.history.Push(std::move(journal_));
@@ -873,12 +882,14 @@ RunOutcome Pass::Run() {
   }
   logLimit_ = LogLimit(state_.log, options_);
   runFirstLine_ = state_.log.LineCount();
-  journal_.SetFolder(state_.cacheFolder);
-  // As the log does: an eighth of the memory available at most, then a file.
-  if (const auto available = AvailableMemoryBytes())
-    journal_.SetBudget(std::min(ByteStore::kDefaultBudget, *available / 8));
-  window_.SetJournal(&journal_);
-  if (!window_.Size(lengthBefore_)) journal_.MarkIncomplete();
+  if (options_.keepJournal) {
+    journal_.SetFolder(state_.cacheFolder);
+    // As the log does: an eighth of the memory available at most, then a file.
+    if (const auto available = AvailableMemoryBytes())
+      journal_.SetBudget(std::min(ByteStore::kDefaultBudget, *available / 8));
+    window_.SetJournal(&journal_);
+    if (!window_.Size(lengthBefore_)) journal_.MarkIncomplete();
+  }
   try {
     if (plan_.log) BeginLogRun();
     return Dispatch<>();

@@ -58,6 +58,10 @@ struct PassOptions {
   // Told after every block of the backup copy (bytes done, bytes in all); Cancel stops the copy,
   // and the run is refused with nothing changed. Empty: the copy runs to its end untold.
   std::function<CopyProgress(std::uint64_t done, std::uint64_t total)> backupProgress;
+  // Keep a journal of the bytes the pass replaces, so that the run can be undone. A program that
+  // never undoes (the command-line tool) turns it off: a pass that writes every byte of its range
+  // without looking at them then need not read the file, and the run history is cleared instead.
+  bool keepJournal = true;
 };
 
 // Runs a planned pass over the target file, holding it open for its duration, and reports

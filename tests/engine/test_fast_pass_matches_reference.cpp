@@ -106,6 +106,7 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
     const int size = static_cast<int>(file.size());
     Randomise(g, size);
     options_.windowBytes = pass_cases::RandomWindowBytes(g);
+    options_.keepJournal = g.Int(0, 3) != 0;
 
     PassPlan plan;
     if (PlanPass(Inputs(), settings.optLong, plan)) continue;  // refused: nothing to compare
@@ -140,8 +141,11 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
     SetFileFaults(nullptr);
 
     // Undo puts back the bytes the pass changed, Redo writes them again; only a window whose
-    // bytes could not be read leaves a run that cannot be undone.
-    if (State().history.CanUndo() && faults_.readLimit == UINT64_MAX) {
+    // bytes could not be read leaves a run that cannot be undone. A pass without a journal
+    // (which need not read what it overwrites whole) leaves none.
+    if (!options_.keepJournal) {
+      ASSERT_FALSE(State().history.CanUndo()) << "case " << c << ": a run kept without a journal";
+    } else if (State().history.CanUndo() && faults_.readLimit == UINT64_MAX) {
       const HistoryResult undone = State().history.Undo(State().targetPath);
       ASSERT_EQ(undone.outcome, HistoryResult::Outcome::Done) << "case " << c << ": " << undone.text;
       ASSERT_EQ(Target(), file) << "case " << c << ": undo; start " << settings.txtStart << " end "
