@@ -131,8 +131,12 @@ void ErodeWithBackupAgainstWithout(benchmark::State& st) {
   const RunSettings with = WholeFileRun(true);
   const RunSettings without = WholeFileRun(false);
   Ratios(
-      st, [&] { return Seconds([&] { Erode({with, slope, predefined}); }); },
-      [&] { return Seconds([&] { Erode({without, slope, predefined}); }); });
+      st, [&] { return Seconds([&] {
+                  Erode({with, slope, predefined});
+                }); },
+      [&] { return Seconds([&] {
+              Erode({without, slope, predefined});
+            }); });
 }
 
 void BackupCopyAgainstPlainCopy(benchmark::State& st) {

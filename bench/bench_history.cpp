@@ -149,14 +149,16 @@ int main(int argc, char** argv) {
   }
   int restCount = static_cast<int>(rest.size());
   benchmark::Initialize(&restCount, rest.data());
-  std::printf("File: %zu MiB; %d runs; ratio = Undo (or Redo) / a plain write of the whole file "
-              "through a mapping.\n",
-              fileBytes >> 20, repetitions);
+  std::printf(
+      "File: %zu MiB; %d runs; ratio = Undo (or Redo) / a plain write of the whole file "
+      "through a mapping.\n",
+      fileBytes >> 20, repetitions);
   for (const auto& [name, kind] : {std::pair{"RandomByte/AllBytes/Power1", Kind::RandomAllBytes},
                                    std::pair{"RandomByte/AllBytes/RandomPower", Kind::RandomPower},
                                    std::pair{"SpecificByte/Search7/Power1", Kind::SearchSeven}})
-    benchmark::RegisterBenchmark(name, UndoAndRedo, kind)->Iterations(1)->Unit(
-        benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name, UndoAndRedo, kind)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

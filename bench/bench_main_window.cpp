@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,7 +40,8 @@ std::string TargetPath() {
     std::vector<char> bytes(kFileBytes);
     std::mt19937 rng(3);
     for (auto& b : bytes) b = static_cast<char>(rng());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(kFileBytes));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(kFileBytes));
   }
   return path;
 }

@@ -48,7 +48,8 @@ struct TestFile {
   std::vector<std::uint8_t> pristine;
 
   explicit TestFile(std::size_t size)
-      : path((std::filesystem::temp_directory_path() / ("quarnel-bench-" + std::to_string(size) + ".bin"))
+      : path((std::filesystem::temp_directory_path() /
+              ("quarnel-bench-" + std::to_string(size) + ".bin"))
                  .string()),
         pristine(size) {
     std::mt19937_64 rng(7);
@@ -217,8 +218,8 @@ double TimeLoop(const Case& c, const TestFile& file) {
   const std::size_t size = file.pristine.size();
   const auto started = std::chrono::steady_clock::now();
   const int fd = ::open(file.path.c_str(), O_RDWR);
-  auto* data = static_cast<std::uint8_t*>(
-      ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+  auto* data =
+      static_cast<std::uint8_t*>(::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
   PlainLoopFor(c, data, size);
   ::munmap(data, size);
   ::close(fd);
@@ -304,7 +305,8 @@ void RegisterAll() {
   for (const bool word : {false, true})
     for (const bool randomPower : {false, true})
       for (const F filter : {F::AllBytes, F::SpecificValue, F::Range})
-        for (const M mode : {M::SpecificValue, M::Random, M::Increase, M::Decrease, M::Slope, M::Predefined})
+        for (const M mode :
+             {M::SpecificValue, M::Random, M::Increase, M::Decrease, M::Slope, M::Predefined})
           for (const bool log : {false, true}) {
             const Case c{mode, filter, word, randomPower};
             std::string name = word ? "Word/" : "Byte/";
@@ -338,9 +340,10 @@ int main(int argc, char** argv) {
   }
   int restCount = static_cast<int>(rest.size());
   benchmark::Initialize(&restCount, rest.data());
-  std::printf("File: %zu MiB; %d runs of the loop and the pass in turn per case; ratio = pass / "
-              "loop.\n",
-              fileBytes >> 20, repetitions);
+  std::printf(
+      "File: %zu MiB; %d runs of the loop and the pass in turn per case; ratio = pass / "
+      "loop.\n",
+      fileBytes >> 20, repetitions);
   RegisterAll();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

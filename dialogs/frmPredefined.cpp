@@ -23,8 +23,7 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 
 }  // namespace
 
-frmPredefined::frmPredefined(QWidget* owner)
-    : ToolWindow(owner, "Predefined Values", 2655, 5430) {
+frmPredefined::frmPredefined(QWidget* owner) : ToolWindow(owner, "Predefined Values", 2655, 5430) {
   setObjectName("frmPredefined");
   createControls();
   connect(Command1, &QPushButton::clicked, this, &frmPredefined::Command1Click);

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+
 #include <string>
 
 #include "dialogs/frmPredefined.h"

@@ -1,11 +1,11 @@
-#include "engine/available_memory.h"
-
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "engine/available_memory.h"
 
 namespace Quarnel32 {
 namespace {

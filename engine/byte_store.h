@@ -58,8 +58,8 @@ class ByteStore {
 
   std::string folder_;
   std::size_t budget_ = kDefaultBudget;
-  File file_;                    // chunks 0 .. spilled_ - 1, in order
-  std::size_t spilled_ = 0;      // how many whole chunks went to the file
+  File file_;                // chunks 0 .. spilled_ - 1, in order
+  std::size_t spilled_ = 0;  // how many whole chunks went to the file
   std::uint64_t fileBytes_ = 0;
   // The chunks from spilled_ on; the last one filling.
   std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;

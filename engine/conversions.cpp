@@ -175,8 +175,9 @@ double ReadNumber(std::string_view text) {
   for (const char c : text) {
     if (c != ' ' && c != '\t' && c != '\n') packed += c;
   }
-  const double value = StartsWithHexPrefix(packed) ? ScanHex(std::string_view(packed).substr(2)).value
-                                                   : ScanDecimal(packed).value;
+  const double value = StartsWithHexPrefix(packed)
+                           ? ScanHex(std::string_view(packed).substr(2)).value
+                           : ScanDecimal(packed).value;
   return value == 0 ? 0.0 : value;  // no "-0" from a text such as "-0"
 }
 

@@ -12,7 +12,8 @@ namespace Quarnel32 {
 // The value of a hexadecimal digit (0-9, A-F, a-f), or -1 for any other character.
 [[nodiscard]] int HexDigitValue(char c);
 
-// Rounds to the nearest whole number; an exact half goes to the even neighbour (2.5 -> 2, 3.5 -> 4).
+// Rounds to the nearest whole number; an exact half goes to the even neighbour (2.5 -> 2, 3.5 ->
+// 4).
 [[nodiscard]] double RoundHalfEven(double value);
 
 // Number reading: the number at the beginning of a text. Blanks, tabs and line feeds anywhere are
@@ -34,8 +35,8 @@ namespace Quarnel32 {
 [[nodiscard]] std::optional<std::uint8_t> ToByte(double value);
 
 // Hex rendering: uppercase digits without leading zeros, "0" for zero. A negative value inside the
-// 16-bit range gives the four digits of its 16-bit two's complement (FFFF for -1); any other negative
-// value gives the eight digits of its 32-bit two's complement.
+// 16-bit range gives the four digits of its 16-bit two's complement (FFFF for -1); any other
+// negative value gives the eight digits of its 32-bit two's complement.
 [[nodiscard]] std::string HexRender(std::int64_t value);
 
 }  // namespace Quarnel32

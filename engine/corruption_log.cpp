@@ -149,15 +149,15 @@ std::size_t CorruptionLog::AppendValues(std::uint64_t first, std::int64_t step,
   return AppendValueLines(first, step, values, count);
 }
 
-std::size_t CorruptionLog::AppendReplaced(std::uint64_t first, std::int64_t step,
-                                          std::size_t count, const std::uint8_t* replaced,
+std::size_t CorruptionLog::AppendReplaced(std::uint64_t first, std::int64_t step, std::size_t count,
+                                          const std::uint8_t* replaced,
                                           const std::uint8_t* oldValues,
                                           const std::uint8_t* values) {
   return AppendReplacedLines(first, step, count, replaced, oldValues, values);
 }
 
-std::size_t CorruptionLog::AppendReplaced(std::uint64_t first, std::int64_t step,
-                                          std::size_t count, const std::uint8_t* replaced,
+std::size_t CorruptionLog::AppendReplaced(std::uint64_t first, std::int64_t step, std::size_t count,
+                                          const std::uint8_t* replaced,
                                           const std::uint16_t* oldValues,
                                           const std::int32_t* values) {
   return AppendReplacedLines(first, step, count, replaced, oldValues, values);

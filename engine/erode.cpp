@@ -37,8 +37,8 @@ std::optional<std::string> TakeBackup(const std::string& target, const PassOptio
   const CopyResult copied = CopyWholeFile(target, backup.string(), copy);
   if (!copied)
     return "Could not copy the target file to the backup " + backup.string() + ": " +
-           (copied.file == backup.string() ? copied.Reason() : copied.Describe()) +
-           ".\r\n" + std::string(kNothingChanged);
+           (copied.file == backup.string() ? copied.Reason() : copied.Describe()) + ".\r\n" +
+           std::string(kNothingChanged);
   return std::nullopt;
 }
 
@@ -52,13 +52,12 @@ RunOutcome Refuse(const std::string& text) {
 std::optional<std::string> CheckTargetOpens(const std::string& target) {
   File file;
   if (IoStatus opened = file.Open(target, File::Mode::ReadWrite); !opened)
-    return "Could not open the target file " + target + " for reading and writing: " +
-           opened.Reason() + ".\r\n" + std::string(kNothingChanged);
+    return "Could not open the target file " + target +
+           " for reading and writing: " + opened.Reason() + ".\r\n" + std::string(kNothingChanged);
   return std::nullopt;
 }
 
-RunOutcome PlanAndRun(const RunInputs& inputs, bool word, bool backup,
-                      const PassOptions& options) {
+RunOutcome PlanAndRun(const RunInputs& inputs, bool word, bool backup, const PassOptions& options) {
   const std::string& target = State().targetPath;
   PassPlan plan;
   if (auto refusal = PlanPass(inputs, word, plan)) return Refuse(*refusal);

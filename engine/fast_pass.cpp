@@ -63,10 +63,10 @@ struct Values {
 // Where the walk is.
 struct Cursor {
   std::int64_t position = 0;
-  std::int64_t left = 0;  // iterations still allowed by the cap
-  std::int64_t last = 0;  // the last position visited
-  bool first = true;      // the next visit is the pass's first
-  bool lastTyped = false;  // the last visited position was the first, shown as typed
+  std::int64_t left = 0;        // iterations still allowed by the cap
+  std::int64_t last = 0;        // the last position visited
+  bool first = true;            // the next visit is the pass's first
+  bool lastTyped = false;       // the last visited position was the first, shown as typed
   std::int64_t sinceCheck = 0;  // visits since the log's memory was last looked at
 };
 
@@ -97,8 +97,9 @@ inline bool PassesFilter(const Values& v, std::int32_t old) {
 }
 
 std::int32_t SearchedOldValue(double value) {
-  return value >= 0 && value <= 65535 && value == std::floor(value) ? static_cast<std::int32_t>(value)
-                                                                    : -1;
+  return value >= 0 && value <= 65535 && value == std::floor(value)
+             ? static_cast<std::int32_t>(value)
+             : -1;
 }
 
 template <bool Word>
@@ -114,9 +115,9 @@ inline void Store(std::uint8_t* at, std::int32_t value) {
 }
 
 template <ReplacementMode Mode, SearchFilter Filter>
-constexpr bool kReadsOldValues = Filter != SearchFilter::AllBytes ||
-                                 Mode == ReplacementMode::Increase ||
-                                 Mode == ReplacementMode::Decrease;
+constexpr bool kReadsOldValues =
+    Filter != SearchFilter::AllBytes || Mode == ReplacementMode::Increase ||
+    Mode == ReplacementMode::Decrease;
 
 // The visits of one chunk, as the log takes them: whether each replaced its position, the value
 // it found there (also to take it back) and its replacement value.
@@ -140,9 +141,9 @@ void TakeBack(std::uint8_t* first, std::int64_t step, std::int64_t from, std::in
 // Modes whose value depends on the position's old value alone, so that visits do not depend on
 // one another.
 template <ReplacementMode Mode>
-constexpr bool kIndependentVisits = Mode == ReplacementMode::SpecificValue ||
-                                    Mode == ReplacementMode::Increase ||
-                                    Mode == ReplacementMode::Decrease;
+constexpr bool kIndependentVisits =
+    Mode == ReplacementMode::SpecificValue || Mode == ReplacementMode::Increase ||
+    Mode == ReplacementMode::Decrease;
 
 // The visits of a chunk at positions side by side (the step is the width) for such a mode, each
 // position stored as it goes: one loop without branches over arrays that cannot overlap, which
@@ -323,7 +324,7 @@ class Pass {
   std::size_t runFirstLine_ = 0;  // the log's first line of this pass
   std::string spillFailure_;      // why the spill file could not take the log's lines
   std::string spillFolder_;
-  RunJournal journal_;             // what the pass changed, for Undo
+  RunJournal journal_;  // what the pass changed, for Undo
   std::uint64_t lengthBefore_ = 0;
   bool journalKept_ = false;
 };
@@ -423,7 +424,8 @@ std::int64_t Pass::VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int
     return static_cast<std::size_t>(static_cast<std::int64_t>(i) + k * step);
   };
   const auto markVisited = [&](std::int64_t count) {
-    if (count > 0) window_.MarkWritten(std::min(i, at(count - 1)), std::max(i, at(count - 1)) + width - 1);
+    if (count > 0)
+      window_.MarkWritten(std::min(i, at(count - 1)), std::max(i, at(count - 1)) + width - 1);
   };
   if constexpr (Filter == SearchFilter::AllBytes && Mode == ReplacementMode::SpecificValue) {
     // One value over evenly spaced positions: a plain store loop, logged as one progression.
@@ -498,8 +500,8 @@ std::int64_t Pass::VisitLoggedBlock(Values& v, std::size_t i, std::int64_t n, st
     const Values before = v;
     MakeVisits<Word, Filter, Mode, !storeAfter>(v, first, step, count, chunk);
     bool full = false;
-    const std::int64_t kept = LogChunk<Word, Filter>(chunk, cursor_.position + done * step, step,
-                                                     count, full);
+    const std::int64_t kept =
+        LogChunk<Word, Filter>(chunk, cursor_.position + done * step, step, count, full);
     if constexpr (storeAfter) {
       for (std::int64_t k = 0; k < kept; ++k) Store<Word>(first + k * step, chunk.values[k]);
     } else if (full) {
@@ -521,8 +523,8 @@ std::int64_t Pass::VisitLoggedBlock(Values& v, std::size_t i, std::int64_t n, st
 }
 
 template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Stores>
-inline void Pass::MakeVisits(Values& v, std::uint8_t* first, std::int64_t step,
-                             std::int64_t count, LoggedChunk<Word>& chunk) {
+inline void Pass::MakeVisits(Values& v, std::uint8_t* first, std::int64_t step, std::int64_t count,
+                             LoggedChunk<Word>& chunk) {
   using Old = typename LoggedChunk<Word>::Old;
   using Value = typename LoggedChunk<Word>::Value;
   if constexpr (Stores && kIndependentVisits<Mode>) {
@@ -564,7 +566,8 @@ std::int64_t Pass::LogChunk(const LoggedChunk<Word>& chunk, std::int64_t positio
   std::size_t taken = 0;
   try {
     while (taken < lines) {
-      const auto at = static_cast<std::uint64_t>(position + static_cast<std::int64_t>(taken) * step);
+      const auto at =
+          static_cast<std::uint64_t>(position + static_cast<std::int64_t>(taken) * step);
       if constexpr (Filter == SearchFilter::AllBytes) {
         taken += state_.log.AppendValues(at, step, chunk.values + taken, lines - taken);
       } else {
@@ -876,8 +879,8 @@ RunOutcome Pass::Dispatch() {
 
 RunOutcome Pass::Run() {
   if (const IoStatus opened = window_.Open(target_); !opened) {
-    ShowError("Could not open the target file " + target_ +
-              " for reading and writing: " + opened.Reason() + ".\r\n" + std::string(kNothingChanged));
+    ShowError("Could not open the target file " + target_ + " for reading and writing: " +
+              opened.Reason() + ".\r\n" + std::string(kNothingChanged));
     return RunOutcome::Failed;
   }
   logLimit_ = LogLimit(state_.log, options_);

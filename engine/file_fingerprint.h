@@ -24,7 +24,8 @@ class Fingerprint {
   void MixStripe(const unsigned char* stripe);
 
   // Four lanes, one for each word of a 32-byte stripe, so that the multiplies overlap.
-  std::uint64_t lanes_[kLanes] = {kOffsetBasis, kOffsetBasis ^ 1, kOffsetBasis ^ 2, kOffsetBasis ^ 3};
+  std::uint64_t lanes_[kLanes] = {kOffsetBasis, kOffsetBasis ^ 1, kOffsetBasis ^ 2,
+                                  kOffsetBasis ^ 3};
   std::uint64_t length_ = 0;
   // Bytes not yet making up a whole stripe, so that the hash does not depend on block sizes.
   unsigned char pending_[kStripe] = {};

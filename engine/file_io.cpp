@@ -1,9 +1,10 @@
 // The parts of the file layer that are the same on every system: names of kinds, and faults.
 
+#include "engine/file_io.h"
+
 #include <cstring>
 
 #include "engine/file_faults.h"
-#include "engine/file_io.h"
 
 namespace Quarnel32 {
 namespace {
@@ -32,7 +33,8 @@ void SetFileFaults(FileFaults* faults) { installedFaults = faults; }
 namespace file_faults {
 
 bool Names(const std::string& path) {
-  return installedFaults != nullptr && (installedFaults->path.empty() || installedFaults->path == path);
+  return installedFaults != nullptr &&
+         (installedFaults->path.empty() || installedFaults->path == path);
 }
 
 Allowance Allow(bool faulted, bool write, std::uint64_t offset, std::size_t size) {

@@ -94,7 +94,7 @@ class File {
 
  private:
   std::intptr_t handle_ = -1;  // a descriptor, or a handle where the system has those
-  bool faulted_ = false;  // this file is the one FileFaults names
+  bool faulted_ = false;       // this file is the one FileFaults names
 };
 
 // Faults the file layer makes happen, for tests. Offsets are byte offsets in the file.

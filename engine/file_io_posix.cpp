@@ -32,7 +32,8 @@ ssize_t Transfer(bool write, std::intptr_t handle, bool faulted, void* data, std
     return -1;
   }
   const auto at = static_cast<off_t>(offset);
-  return write ? ::pwrite(Fd(handle), data, allowed.size, at) : ::pread(Fd(handle), data, allowed.size, at);
+  return write ? ::pwrite(Fd(handle), data, allowed.size, at)
+               : ::pread(Fd(handle), data, allowed.size, at);
 }
 
 }  // namespace
@@ -188,7 +189,7 @@ IoStatus File::NextData(std::uint64_t offset, std::uint64_t& dataStart) const {
     return {};
   }
   if (errno == ENXIO) return Size(dataStart);  // only a hole lies ahead
-  if (errno == EINVAL) {                         // no hole support: everything is data
+  if (errno == EINVAL) {                       // no hole support: everything is data
     dataStart = offset;
     return {};
   }
@@ -207,8 +208,8 @@ IoStatus File::NextHole(std::uint64_t offset, std::uint64_t& holeStart) const {
 
 IoStatus File::PunchHole(std::uint64_t offset, std::uint64_t size) {
   if (file_faults::Active(faulted_)) return IoStatus{ENOSYS};
-  while (::fallocate(Fd(handle_), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
-                     static_cast<off_t>(size)) != 0) {
+  while (::fallocate(Fd(handle_), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                     static_cast<off_t>(offset), static_cast<off_t>(size)) != 0) {
     if (errno == EINTR) continue;
     if (errno == EOPNOTSUPP || errno == ENOSYS) return IoStatus{ENOSYS};
     return Errno();
@@ -227,15 +228,16 @@ IoStatus File::Close() {
   return IoStatus{error};
 }
 
-IoStatus File::CopyRangeTo(std::uint64_t offset, File& to, std::uint64_t toOffset,
-                           std::size_t size, std::size_t& copied) {
+IoStatus File::CopyRangeTo(std::uint64_t offset, File& to, std::uint64_t toOffset, std::size_t size,
+                           std::size_t& copied) {
   copied = 0;
   // Faults live in reads and writes; a faulted file is copied the way they reach.
   if (file_faults::Active(faulted_) || file_faults::Active(to.faulted_)) return IoStatus{ENOSYS};
   auto from = static_cast<off_t>(offset);
   auto into = static_cast<off_t>(toOffset);
   while (copied < size) {
-    const ssize_t n = ::copy_file_range(Fd(handle_), &from, Fd(to.handle_), &into, size - copied, 0);
+    const ssize_t n =
+        ::copy_file_range(Fd(handle_), &from, Fd(to.handle_), &into, size - copied, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int error = errno;

@@ -16,10 +16,11 @@ namespace {
 
 std::wstring Wide(const std::string& path) {
   if (path.empty()) return {};
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
-                                           nullptr, 0);
+  const int length =
+      ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+  ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(),
+                        length);
   return wide;
 }
 
@@ -28,33 +29,23 @@ int ErrorNumber(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-      return ENOENT;
+    case ERROR_INVALID_DRIVE: return ENOENT;
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
+    case ERROR_WRITE_PROTECT: return EACCES;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
+    case ERROR_ALREADY_EXISTS: return EEXIST;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EBUSY;
+    case ERROR_LOCK_VIOLATION: return EBUSY;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
+    case ERROR_OUTOFMEMORY: return ENOMEM;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
-    case ERROR_INVALID_PARAMETER:
-      return EINVAL;
-    case ERROR_DIRECTORY:
-      return ENOTDIR;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    default:
-      return EIO;
+    case ERROR_INVALID_PARAMETER: return EINVAL;
+    case ERROR_DIRECTORY: return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    default: return EIO;
   }
 }
 
@@ -145,9 +136,9 @@ IoStatus File::Open(const std::string& path, Mode mode, unsigned permissions) {
     if ((permissions & 0222u) == 0) attributes = FILE_ATTRIBUTE_READONLY;
   }
   // Shared like a file opened elsewhere on this system: others may read, write, rename it.
-  const HANDLE handle =
-      ::CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, disposition, attributes, nullptr);
+  const HANDLE handle = ::CreateFileW(Wide(path).c_str(), access,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, disposition, attributes, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   handle_ = reinterpret_cast<std::intptr_t>(handle);
   faulted_ = file_faults::Names(path);
@@ -159,8 +150,8 @@ IoStatus File::OpenTemporary(const std::string& folder) {
   faulted_ = false;
   // A name of its own, and the system deletes the file when its last handle closes.
   for (unsigned attempt = 0;; ++attempt) {
-    const std::string name = folder + "\\quarnel-" + std::to_string(::GetCurrentProcessId()) +
-                             "-" + std::to_string(::GetTickCount64()) + "-" + std::to_string(attempt);
+    const std::string name = folder + "\\quarnel-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                             std::to_string(::GetTickCount64()) + "-" + std::to_string(attempt);
     const HANDLE handle = ::CreateFileW(
         Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
         FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -177,7 +168,8 @@ IoStatus File::ReadAt(std::uint64_t offset, void* data, std::size_t size, std::s
   got = 0;
   auto* bytes = static_cast<unsigned char*>(data);
   while (got < size) {
-    const file_faults::Allowance allowed = file_faults::Allow(faulted_, false, offset + got, size - got);
+    const file_faults::Allowance allowed =
+        file_faults::Allow(faulted_, false, offset + got, size - got);
     if (allowed.size == 0) return IoStatus{allowed.error};
     OVERLAPPED at = At(offset + got);
     DWORD n = 0;
@@ -242,7 +234,9 @@ IoStatus File::NextHole(std::uint64_t /*offset*/, std::uint64_t& holeStart) cons
   return Size(holeStart);
 }
 
-IoStatus File::PunchHole(std::uint64_t /*offset*/, std::uint64_t /*size*/) { return IoStatus{ENOSYS}; }
+IoStatus File::PunchHole(std::uint64_t /*offset*/, std::uint64_t /*size*/) {
+  return IoStatus{ENOSYS};
+}
 
 IoStatus File::Close() {
   if (handle_ == -1) return {};

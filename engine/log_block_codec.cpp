@@ -128,7 +128,6 @@ std::uint8_t ModeFor(std::int32_t value, std::uint16_t oldValue, bool keepOld) {
   return static_cast<std::uint8_t>(valueKind * 3 + oldKind);
 }
 
-
 void BlockWriter::Reset(std::uint64_t base) {
   *this = BlockWriter{};
   last_ = base;
@@ -246,7 +245,8 @@ std::size_t BlockWriter::ContinueGroup(const Old* oldValues, const Value* values
     }
   }
   // The mode in locals: the stores below may alias anything.
-  const std::uint32_t base = valueBase_, span = valueSpan_, oldMax = oldMax_, valueBits = valueBits_;
+  const std::uint32_t base = valueBase_, span = valueSpan_, oldMax = oldMax_,
+                      valueBits = valueBits_;
   const std::size_t width = lineWidth_;
   std::size_t k = 0;
   if (!oldValues && width == 2) {
@@ -288,7 +288,8 @@ std::size_t BlockWriter::PutLines(std::uint64_t first, std::uint64_t step, const
     if (at_ < groupEnd_ && position - last_ == step_) {
       // The open group takes the lines that Continue would, all at once.
       const std::size_t most = step == step_ ? count - k : 1;
-      const std::size_t added = ContinueGroup(oldValues ? oldValues + k : nullptr, values + k, most);
+      const std::size_t added =
+          ContinueGroup(oldValues ? oldValues + k : nullptr, values + k, most);
       if (added > 0) {
         k += added;
         last_ = first + step * (k - 1);
@@ -296,24 +297,23 @@ std::size_t BlockWriter::PutLines(std::uint64_t first, std::uint64_t step, const
       }
     }
     if (!HasRoom(kMaxLineBytes)) break;
-    PutLine(position, oldValues ? oldValues[k] : std::uint16_t{0}, static_cast<std::int32_t>(values[k]),
-            keepOld, false);
+    PutLine(position, oldValues ? oldValues[k] : std::uint16_t{0},
+            static_cast<std::int32_t>(values[k]), keepOld, false);
     ++k;
   }
   return k;
 }
 
 template <typename Value>
-std::size_t BlockWriter::PutValueLines(std::uint64_t first, std::uint64_t step,
-                                       const Value* values, std::size_t count, bool keepOld) {
+std::size_t BlockWriter::PutValueLines(std::uint64_t first, std::uint64_t step, const Value* values,
+                                       std::size_t count, bool keepOld) {
   return PutLines(first, step, static_cast<const std::uint8_t*>(nullptr), values, count, keepOld);
 }
 
 template <typename Old, typename Value>
 std::size_t BlockWriter::PutReplacedLines(std::uint64_t first, std::uint64_t step,
                                           std::size_t count, const std::uint8_t* replaced,
-                                          const Old* oldValues, const Value* values,
-                                          bool keepOld) {
+                                          const Old* oldValues, const Value* values, bool keepOld) {
   std::size_t lines = 0;
   for (std::size_t k = 0; k < count; ++k) lines += replaced[k] != 0;
   if (lines == 0) {
@@ -361,8 +361,8 @@ std::size_t BlockWriter::PutPicked(std::uint64_t first, std::uint64_t step, std:
       std::size_t octets = room < skipped ? 0 : std::min((count - k) / 8, (room - skipped) / worst);
       if (octets == 0 && room >= skipped + 1 + ReplacedOf(replaced + k) * lineWidth_) octets = 1;
       if (octets == 0) break;
-      const std::size_t written = AddPickedOctets(index, replaced + k, oldValues + k, values + k,
-                                                  octets);
+      const std::size_t written =
+          AddPickedOctets(index, replaced + k, oldValues + k, values + k, octets);
       k += 8 * written;
       index += 8 * written;
       if (written < octets) oneByOneUntil = k + 8;
@@ -513,8 +513,8 @@ std::size_t BlockWriter::AddPickedBytePairs(std::size_t index, const std::uint8_
     // The room allocated, slack included: an octet whose sixteen-byte store may not fit goes below.
     const std::uint8_t* const end = data_ + capacity_ + kSlack;
     std::size_t lastOfThese = 0;
-    const std::size_t o = PutPairOctets(at, end, replaced, oldValues, values, octets, lastMask,
-                                        lastOfThese, lines);
+    const std::size_t o =
+        PutPairOctets(at, end, replaced, oldValues, values, octets, lastMask, lastOfThese, lines);
     if (lastMask) lastLine = index + lastOfThese;
     index += 8 * o;
     replaced += 8 * o;
@@ -651,8 +651,8 @@ bool BlockReader::StartEntry(LogEntry& entry) {
       std::uint64_t delta = 0, step = 0;
       if (!ReadVarint(at_, end_, delta) || !ReadVarint(at_, end_, step) || end_ - at_ < 3)
         return false;
-      pickedCount_ = std::uint32_t{at_[0]} | std::uint32_t{at_[1]} << 8 |
-                     std::uint32_t{at_[2]} << 16;
+      pickedCount_ =
+          std::uint32_t{at_[0]} | std::uint32_t{at_[1]} << 8 | std::uint32_t{at_[2]} << 16;
       at_ += 3;
       if (pickedCount_ == 0) return false;
       pickedFirst_ = last_ + UnZigZag(delta);

@@ -18,8 +18,8 @@
 // position holds a line. Steps are zigzag varints, so small backward steps stay small. A block
 // starts at step 1 and mode 0 (byte values, no old values).
 
-#include <cstddef>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -185,8 +185,8 @@ class BlockWriter {
   // Up to `octets` times eight positions from index (a multiple of 8), each eight as an octet,
   // as long as the mode holds their lines; the room is the caller's. Gives how many it wrote.
   template <typename Old, typename Value>
-  std::size_t AddPickedOctets(std::size_t index, const std::uint8_t* replaced,
-                              const Old* oldValues, const Value* values, std::size_t octets);
+  std::size_t AddPickedOctets(std::size_t index, const std::uint8_t* replaced, const Old* oldValues,
+                              const Value* values, std::size_t octets);
   std::size_t AddPickedBytePairs(std::size_t index, const std::uint8_t* replaced,
                                  const std::uint8_t* oldValues, const std::uint8_t* values,
                                  std::size_t octets);

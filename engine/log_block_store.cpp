@@ -1,11 +1,11 @@
 #include "engine/log_block_store.h"
 
-#include "engine/log_block_codec.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+
+#include "engine/log_block_codec.h"
 
 namespace Quarnel32 {
 

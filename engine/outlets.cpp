@@ -63,6 +63,8 @@ const std::string& MemoryStatusText() { return DefaultStatusSink().Text(); }
 
 void ClearMemoryStatus() { DefaultStatusSink().SetStatus({}); }
 
-void ShowError(const std::string& text) { Messages().ShowMessage(MessageIcon::Error, kErrorTitle, text); }
+void ShowError(const std::string& text) {
+  Messages().ShowMessage(MessageIcon::Error, kErrorTitle, text);
+}
 
 }  // namespace Quarnel32

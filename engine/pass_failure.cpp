@@ -50,8 +50,10 @@ std::string PassFailureText(const PassFailure& f) {
       break;
   }
   if (!f.putBackFailure.empty())
-    text += "\r\nThe bytes after that position that the program had written ahead could not be "
-            "put back (" + f.putBackFailure + "): they may hold replacements that are not in the log.";
+    text +=
+        "\r\nThe bytes after that position that the program had written ahead could not be "
+        "put back (" +
+        f.putBackFailure + "): they may hold replacements that are not in the log.";
   return text;
 }
 

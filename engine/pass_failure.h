@@ -9,9 +9,9 @@
 namespace Quarnel32 {
 
 enum class PassFault {
-  Open,   // the target could not be opened again, at a position
-  Read,   // a read at a position failed
-  Write,  // a write at a position failed; `landed` of its bytes reached the file
+  Open,             // the target could not be opened again, at a position
+  Read,             // a read at a position failed
+  Write,            // a write at a position failed; `landed` of its bytes reached the file
   CloseAfterWrite,  // closing after the write at a position failed
   CloseAtEnd,       // closing after every write of the pass failed
 };
@@ -21,8 +21,8 @@ struct PassFailure {
   std::string path;
   std::int64_t position = 0;  // the first position not done (for CloseAfterWrite: the last done)
   std::string reason;
-  bool logged = true;        // the pass was logging
-  std::size_t landed = 0;    // for Write: bytes of the replacement that reached the file
+  bool logged = true;          // the pass was logging
+  std::size_t landed = 0;      // for Write: bytes of the replacement that reached the file
   std::string putBackFailure;  // the reason the bytes after the position could not be put back
 };
 

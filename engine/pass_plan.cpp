@@ -14,8 +14,8 @@ const std::string kNothingChangedLine = std::string("\r\n") + kNothingChanged;
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string NotAWholeNumber(const std::string& field, const std::string& text) {
-  return "The " + field + " " + Quoted(text) +
-         " is not a whole number from -32768 to 32767." + kNothingChangedLine;
+  return "The " + field + " " + Quoted(text) + " is not a whole number from -32768 to 32767." +
+         kNothingChangedLine;
 }
 
 }  // namespace
@@ -33,7 +33,8 @@ std::optional<std::string> OffsetDigitsRefusal(const RunSettings& settings) {
            std::to_string(kMaxOffsetDigits) +
            " hexadecimal digits, more than any offset can have." + kNothingChangedLine;
   };
-  if (HasTooManyOffsetDigits(settings.txtStart)) return tooLong("Starting Offset", settings.txtStart);
+  if (HasTooManyOffsetDigits(settings.txtStart))
+    return tooLong("Starting Offset", settings.txtStart);
   if (HasTooManyOffsetDigits(settings.txtEnd)) return tooLong("Ending Offset", settings.txtEnd);
   return std::nullopt;
 }
@@ -95,7 +96,8 @@ Refusal PlanSlope(SlopeSettingsSource& source, PassPlan& plan) {
   const auto outside = [](double limit) { return !(limit >= -32767 && limit <= 32766); };
   if (outside(plan.slopeLimits.start) || outside(plan.slopeLimits.stop))
     return "The Slope limits " + Quoted(slope.txtSlopeStart) + " and " +
-           Quoted(slope.txtSlopeStop) + " must both lie from -32767 to 32766." + kNothingChangedLine;
+           Quoted(slope.txtSlopeStop) + " must both lie from -32767 to 32766." +
+           kNothingChangedLine;
   return std::nullopt;
 }
 

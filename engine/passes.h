@@ -41,7 +41,8 @@ struct PassPlan {
 
 // Reads and checks the settings for a pass. Gives the refusal text (what is wrong with which
 // setting, and that nothing was changed) when the pass cannot run.
-[[nodiscard]] std::optional<std::string> PlanPass(const RunInputs& inputs, bool word, PassPlan& plan);
+[[nodiscard]] std::optional<std::string> PlanPass(const RunInputs& inputs, bool word,
+                                                  PassPlan& plan);
 
 enum class RunOutcome { Refused, Completed, Failed };
 

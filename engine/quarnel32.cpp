@@ -52,7 +52,8 @@ bool AllHexDigits(std::string_view text) {
 }  // namespace
 
 std::int64_t HexTextToNumber(std::string_view text) {
-  if (text.size() >= 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h')) text.remove_prefix(2);
+  if (text.size() >= 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h'))
+    text.remove_prefix(2);
   if (text.size() > 8 && text.size() <= kMaxOffsetDigits && AllHexDigits(text)) {
     std::uint64_t number = 0;
     for (const char c : text) number = number * 16 + static_cast<std::uint64_t>(HexDigitValue(c));
@@ -61,7 +62,8 @@ std::int64_t HexTextToNumber(std::string_view text) {
   }
   // Padded to eight characters with zeros on the left, or only its last eight kept.
   const std::string padded = "0000000" + std::string(text);
-  const std::string_view digits = std::string_view(padded).substr(padded.size() > 8 ? padded.size() - 8 : 0);
+  const std::string_view digits =
+      std::string_view(padded).substr(padded.size() > 8 ? padded.size() - 8 : 0);
   if (!AllHexDigits(digits)) return 0;
   std::int64_t number = 0;
   for (const char c : digits) number = number * 16 + HexDigitValue(c);
@@ -74,7 +76,9 @@ bool HasTooManyOffsetDigits(std::string_view text) {
 
 std::int32_t WordToUnsigned(std::int16_t value) { return static_cast<std::uint16_t>(value); }
 
-bool IsStrictlyBetween(double value, std::int16_t low, std::int16_t high) { return low < value && value < high; }
+bool IsStrictlyBetween(double value, std::int16_t low, std::int16_t high) {
+  return low < value && value < high;
+}
 
 void SetStatus(const std::string& text) { Status().SetStatus(text); }
 
@@ -89,10 +93,10 @@ bool IsPosition(std::int64_t position) { return position >= 1 && position <= kMa
 std::uint64_t OffsetOf(std::int64_t position) { return static_cast<std::uint64_t>(position - 1); }
 
 AccessResult OutsidePositions(std::int64_t position) {
-  return AccessResult{false,
-                      "position " + std::to_string(position) + " lies outside 1 to " +
-                          std::to_string(kMaxPosition),
-                      AccessResult::Stage::Transfer, 0};
+  return AccessResult{
+      false,
+      "position " + std::to_string(position) + " lies outside 1 to " + std::to_string(kMaxPosition),
+      AccessResult::Stage::Transfer, 0};
 }
 
 // Opens the target for reading and writing, makes one transfer, closes it again. The transfer
@@ -123,7 +127,8 @@ IoStatus ReadPadded(File& file, std::uint64_t offset, unsigned char* data, std::
 AccessResult ReadByteAt(std::int64_t position, std::int32_t& value) {
   if (!IsPosition(position)) return OutsidePositions(position);
   unsigned char byte = 0;
-  AccessResult result = WithTarget([&](File& f, std::size_t& got) { return ReadPadded(f, OffsetOf(position), &byte, 1, got); });
+  AccessResult result = WithTarget(
+      [&](File& f, std::size_t& got) { return ReadPadded(f, OffsetOf(position), &byte, 1, got); });
   if (result) value = byte;
   return result;
 }
@@ -131,7 +136,8 @@ AccessResult ReadByteAt(std::int64_t position, std::int32_t& value) {
 AccessResult ReadWordAt(std::int64_t position, std::int32_t& value) {
   if (!IsPosition(position)) return OutsidePositions(position);
   unsigned char bytes[2] = {0, 0};
-  AccessResult result = WithTarget([&](File& f, std::size_t& got) { return ReadPadded(f, OffsetOf(position), bytes, 2, got); });
+  AccessResult result = WithTarget(
+      [&](File& f, std::size_t& got) { return ReadPadded(f, OffsetOf(position), bytes, 2, got); });
   // Read as one 16-bit value, then taken unsigned: 0 to 65535.
   if (result) value = WordToUnsigned(static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8)));
   return result;
@@ -141,7 +147,9 @@ AccessResult WriteByteAt(std::int64_t position, std::int32_t& value) {
   value = ClampToByte(value);
   if (!IsPosition(position)) return OutsidePositions(position);
   const unsigned char byte = static_cast<unsigned char>(value);
-  return WithTarget([&](File& f, std::size_t& written) { return f.WriteAt(OffsetOf(position), &byte, 1, written); });
+  return WithTarget([&](File& f, std::size_t& written) {
+    return f.WriteAt(OffsetOf(position), &byte, 1, written);
+  });
 }
 
 AccessResult WriteWordAt(std::int64_t position, std::int32_t& value) {
@@ -149,8 +157,11 @@ AccessResult WriteWordAt(std::int64_t position, std::int32_t& value) {
   if (!IsPosition(position)) return OutsidePositions(position);
   // A negative value goes out as its 16-bit two's complement; the caller keeps the negative number.
   const auto word = static_cast<std::uint16_t>(value);
-  const unsigned char bytes[2] = {static_cast<unsigned char>(word & 0xFF), static_cast<unsigned char>(word >> 8)};
-  return WithTarget([&](File& f, std::size_t& written) { return f.WriteAt(OffsetOf(position), bytes, 2, written); });
+  const unsigned char bytes[2] = {static_cast<unsigned char>(word & 0xFF),
+                                  static_cast<unsigned char>(word >> 8)};
+  return WithTarget([&](File& f, std::size_t& written) {
+    return f.WriteAt(OffsetOf(position), bytes, 2, written);
+  });
 }
 
 }  // namespace Quarnel32

@@ -31,8 +31,8 @@ class BlockReader {
         if (IoStatus status = Load(at); !status) return status;
         if (!Holds(at)) return {};  // the end of the file
       }
-      const auto take = static_cast<std::size_t>(
-          std::min<std::uint64_t>(size - got, start_ + valid_ - at));
+      const auto take =
+          static_cast<std::size_t>(std::min<std::uint64_t>(size - got, start_ + valid_ - at));
       std::memcpy(data + got, block_.data() + (at - start_), take);
       got += take;
     }
@@ -75,8 +75,7 @@ IoStatus HashTarget(BlockReader& target, std::uint64_t offset, std::uint64_t siz
   for (std::uint64_t done = 0; done < size;) {
     const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, capacity));
     std::size_t got = 0;
-    if (IoStatus status = target.ReadAt(offset + done, block, take, got); !status)
-      return status;
+    if (IoStatus status = target.ReadAt(offset + done, block, take, got); !status) return status;
     if (got < take) std::fill(block + got, block + take, std::uint8_t{0});
     print.Add(reinterpret_cast<const char*>(block), take);
     done += take;
@@ -196,7 +195,9 @@ bool HoldsOneOrTheOther(BlockReader& target, std::uint64_t offset, std::uint64_t
   return true;
 }
 
-std::string At(std::uint64_t offset) { return "&H" + HexRender(static_cast<std::int64_t>(offset + 1)); }
+std::string At(std::uint64_t offset) {
+  return "&H" + HexRender(static_cast<std::int64_t>(offset + 1));
+}
 
 HistoryResult Refused(std::string text) {
   return HistoryResult{HistoryResult::Outcome::Refused, std::move(text) + "\r\n" + kNothingChanged};
@@ -329,7 +330,8 @@ IoStatus RunJournal::HashEarlierBytes() {
   for (Piece& piece : pieces_) {
     Fingerprint print;
     for (std::uint64_t done = 0; done < piece.size;) {
-      const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size - done, kBlock));
+      const auto take =
+          static_cast<std::size_t>(std::min<std::uint64_t>(piece.size - done, kBlock));
       block.resize(take);
       if (IoStatus status = before_.Read(piece.stored + done, block.data(), take); !status)
         return status;
@@ -366,8 +368,9 @@ HistoryResult RunHistory::Undo(const std::string& path) {
   if (done_.empty()) return Refused("There is no run to undo.");
   RunJournal& run = done_.back();
   if (!run.complete_)
-    return Refused("The last run wrote bytes whose earlier values it could not read, so it "
-                   "cannot be undone.");
+    return Refused(
+        "The last run wrote bytes whose earlier values it could not read, so it "
+        "cannot be undone.");
   if (IoStatus hashed = run.HashEarlierBytes(); !hashed)
     return Refused("Could not read back the bytes the last run replaced: " + hashed.Reason() + ".");
   File target;
@@ -379,12 +382,11 @@ HistoryResult RunHistory::Undo(const std::string& path) {
   for (const RunJournal::Piece& piece : run.pieces_) {
     std::uint64_t hash = 0;
     if (IoStatus status = HashTarget(reader, piece.offset, piece.size, hash); !status)
-      return Refused("Could not read the target file " + path + " at position " +
-                     At(piece.offset) + ": " + status.Reason() + ".");
-    const bool mixed = hash != piece.afterHash && hash != piece.beforeHash &&
-                       run.afterKept_ &&
-                       HoldsOneOrTheOther(reader, piece.offset, piece.size, run.before_,
-                                          run.after_, piece.stored);
+      return Refused("Could not read the target file " + path + " at position " + At(piece.offset) +
+                     ": " + status.Reason() + ".");
+    const bool mixed =
+        hash != piece.afterHash && hash != piece.beforeHash && run.afterKept_ &&
+        HoldsOneOrTheOther(reader, piece.offset, piece.size, run.before_, run.after_, piece.stored);
     if (hash != piece.afterHash && hash != piece.beforeHash && !mixed)
       return Refused("The target file " + path + " has changed since the last run: the bytes at " +
                      At(piece.offset) + " are not the ones it wrote, so it cannot be undone.");
@@ -440,14 +442,17 @@ HistoryResult RunHistory::Redo(const std::string& path) {
   for (const RunJournal::Piece& piece : run.pieces_) {
     std::uint64_t hash = 0;
     if (IoStatus status = HashTarget(reader, piece.offset, piece.size, hash); !status)
-      return Refused("Could not read the target file " + path + " at position " +
-                     At(piece.offset) + ": " + status.Reason() + ".");
-    const bool mixed = hash != piece.afterHash && hash != piece.beforeHash &&
-                       HoldsOneOrTheOther(reader, piece.offset, piece.size, run.before_,
-                                          run.after_, piece.stored);
+      return Refused("Could not read the target file " + path + " at position " + At(piece.offset) +
+                     ": " + status.Reason() + ".");
+    const bool mixed =
+        hash != piece.afterHash && hash != piece.beforeHash &&
+        HoldsOneOrTheOther(reader, piece.offset, piece.size, run.before_, run.after_, piece.stored);
     if (hash != piece.afterHash && hash != piece.beforeHash && !mixed)
-      return Refused("The target file " + path + " has changed since the run was undone: the "
-                     "bytes at " + At(piece.offset) + " are not the ones it held, so the run cannot "
+      return Refused("The target file " + path +
+                     " has changed since the run was undone: the "
+                     "bytes at " +
+                     At(piece.offset) +
+                     " are not the ones it held, so the run cannot "
                      "be done again.");
     toRedo.push_back(hash != piece.afterHash);
   }
@@ -465,8 +470,10 @@ HistoryResult RunHistory::Redo(const std::string& path) {
   if (status) status = target.Close();
   if (!status)
     return HistoryResult{HistoryResult::Outcome::PartWay,
-                         "Redo stopped part way: the target file " + path + " could not be "
-                         "written: " + status.Reason() + ".\r\nPress Redo again to complete it."};
+                         "Redo stopped part way: the target file " + path +
+                             " could not be "
+                             "written: " +
+                             status.Reason() + ".\r\nPress Redo again to complete it."};
   const std::uint64_t changed = run.changed_;
   done_.push_back(std::move(run));
   undone_.pop_back();

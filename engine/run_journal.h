@@ -51,7 +51,7 @@ class RunJournal {
     std::uint64_t stored = 0;      // where its earlier bytes start in before_ (and after_)
     std::uint64_t afterHash = 0;   // of the run's bytes
     std::uint64_t beforeHash = 0;  // of the earlier bytes
-    bool stale = false;            // a later range changed some of its bytes: hashed again at the end
+    bool stale = false;  // a later range changed some of its bytes: hashed again at the end
   };
   IoStatus AddPiece(std::uint64_t offset, const std::uint8_t* before, const std::uint8_t* after,
                     std::size_t size);
@@ -89,7 +89,9 @@ class RunHistory {
   [[nodiscard]] bool CanRedo() const { return !undone_.empty(); }
   [[nodiscard]] std::size_t Runs() const { return done_.size(); }
   // The run Undo would put back, if any.
-  [[nodiscard]] const RunJournal* LastRun() const { return done_.empty() ? nullptr : &done_.back(); }
+  [[nodiscard]] const RunJournal* LastRun() const {
+    return done_.empty() ? nullptr : &done_.back();
+  }
 
   // Puts back the bytes of the last run over the target file at path.
   HistoryResult Undo(const std::string& path);

@@ -23,9 +23,12 @@ void SlopeStartChanged(std::string_view startText) {
 static std::int32_t LimitValue(double limit) { return ToInteger16(limit).value_or(0); }
 
 SlopeBounds SlopeBoundsOf(const SlopeLimits& limits) {
-  return SlopeBounds{limits.start,           limits.stop,
-                     limits.upOnly,          LimitValue(limits.start),
-                     LimitValue(limits.stop - 1), LimitValue(limits.start + 1)};
+  return SlopeBounds{limits.start,
+                     limits.stop,
+                     limits.upOnly,
+                     LimitValue(limits.start),
+                     LimitValue(limits.stop - 1),
+                     LimitValue(limits.start + 1)};
 }
 
 void DoSlopeNumber(SlopeSettingsSource& source) {

@@ -82,7 +82,8 @@ IoStatus TargetWindow::EndDirect() {
   direct_ = false;
   // What the replay and the put-back leave, against the bytes first read.
   if (directEnd_ > 0 || landedEnd_ > landedFirst_) {
-    const std::size_t first = landedEnd_ > landedFirst_ ? std::min(directFirst_, landedFirst_) : directFirst_;
+    const std::size_t first =
+        landedEnd_ > landedFirst_ ? std::min(directFirst_, landedFirst_) : directFirst_;
     const std::size_t end = std::max(directEnd_, landedEnd_);
     Journal(first, end);
   }

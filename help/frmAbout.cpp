@@ -49,7 +49,8 @@ void frmAbout::createControls() {
   centred.setAlignment(Qt::AlignHCenter);
   txtAbout->document()->setDefaultTextOption(centred);
   ui::WhiteOnBlack(txtAbout);
-  // 15 twips wider and higher than the client area, so no edge of the box shows on the right or below.
+  // 15 twips wider and higher than the client area, so no edge of the box shows on the right or
+  // below.
   ui::PlaceTwips(txtAbout, 0, 0, 4695, 3480);
 }
 

@@ -51,7 +51,8 @@ void frmHelp::createControls() {
 
   txtHelp = new QPlainTextEdit(this);
   txtHelp->setObjectName("txtHelp");
-  txtHelp->setPlainText(QStringLiteral("Please select an item at left to get more information.\r\n"));
+  txtHelp->setPlainText(
+      QStringLiteral("Please select an item at left to get more information.\r\n"));
   txtHelp->setReadOnly(true);
   txtHelp->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   txtHelp->setLineWrapMode(QPlainTextEdit::WidgetWidth);

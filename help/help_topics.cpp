@@ -37,9 +37,9 @@ std::span<const HelpTopic> HelpTopics() {
        QStringLiteral("The Power value (in hex) is what determines the 'power' of the "
                       "corruption.  1 corrupts every byte, 1000 does every KB, 600 ever 600 "
                       "bytes, etc.")},
-      {"Random",
-       QStringLiteral("If the Random checkbox is checked, it will generate a random value from 0 "
-                      "to 255 everytime it hits a newbyte.  This can be useful if used correctly.")},
+      {"Random", QStringLiteral(
+                     "If the Random checkbox is checked, it will generate a random value from 0 "
+                     "to 255 everytime it hits a newbyte.  This can be useful if used correctly.")},
       {"Replacement Value",
        QStringLiteral("This is the value, ranging from 0 to 255, that will be put into every byte "
                       "the is corrupted.  Be sure to use a value that you know is friendly, or "

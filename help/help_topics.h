@@ -2,6 +2,7 @@
 // The fixed help topics and their texts, in the order the help window lists them.
 
 #include <QString>
+
 #include <span>
 
 struct HelpTopic {

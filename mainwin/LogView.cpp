@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QTimerEvent>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -127,8 +128,8 @@ void LogView::copy() {
   const std::size_t lines = std::max(anchor_, cursor_).line - std::min(anchor_, cursor_).line + 1;
   if (lines > kMaxCopyLines) {
     // The clipboard takes one string: a selection of millions of lines would hold gigabytes.
-    Quarnel32::ShowError("The selection holds " + std::to_string(lines) +
-                         " lines, more than the " + std::to_string(kMaxCopyLines) +
+    Quarnel32::ShowError("The selection holds " + std::to_string(lines) + " lines, more than the " +
+                         std::to_string(kMaxCopyLines) +
                          " that can be copied at once.\nSave Log as Text keeps the whole log.");
     return;
   }

@@ -8,6 +8,7 @@
 #include <QBasicTimer>
 #include <QPoint>
 #include <QString>
+
 #include <compare>
 #include <cstddef>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "mainwin/StatusLine.h"
 
 #include <QLabel>
+
 #include <utility>
 
 StatusLine::StatusLine(QLabel* label, std::function<void()> atLastPosition)

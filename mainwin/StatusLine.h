@@ -4,6 +4,7 @@
 // offer: one repaint costs far more than the bytes between two offers.
 
 #include <QElapsedTimer>
+
 #include <functional>
 
 #include "engine/outlets.h"

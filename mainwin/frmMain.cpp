@@ -198,7 +198,8 @@ void frmMain::cmdSaveLogClick() {
 
 void frmMain::mnuFile_LoadClick() {
   if (!loadDialog_) {
-    loadDialog_ = new frmLoad([this](const std::string& path) { return LoadTargetFile(path); }, this);
+    loadDialog_ =
+        new frmLoad([this](const std::string& path) { return LoadTargetFile(path); }, this);
   }
   loadDialog_->exec();
 }

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -133,8 +134,8 @@ void frmMain::createMainFrame() {
   fraMain = Frame(client_, "fraMain", "", {0, 0, 6615, 4575});
   fraMain->setFont(ui::Arial());
 
-  lblFileName = ValueLabel(fraMain, "lblFileName", "Load a file...", kRed, BoldFont(),
-                           {120, 240, 6375, 255});
+  lblFileName =
+      ValueLabel(fraMain, "lblFileName", "Load a file...", kRed, BoldFont(), {120, 240, 6375, 255});
   Label5 = Caption(fraMain, "Label5", "Bit Size:", Qt::AlignRight, {3840, 690, 735, 255});
   lblByteSize = ValueLabel(fraMain, "lblByteSize", "0", kBlue, ui::Arial(), {4680, 690, 1215, 255});
   lblByteSize->setToolTip(kSizeTip);
@@ -195,8 +196,8 @@ void frmMain::createPowerFrame() {
   optSetPower = Option(Frame5, "optSetPower", "Preset Power:", {120, 240, 1815, 255});
   optSetPower->setChecked(true);
   txtPower = TextBox(Frame5, "txtPower", "1", {2040, 240, 1455, 255});
-  optRanPower = Option(Frame5, "optRanPower", "Random Power    (from 1 byte to 4Kb)",
-                       {120, 720, 3375, 255});
+  optRanPower =
+      Option(Frame5, "optRanPower", "Random Power    (from 1 byte to 4Kb)", {120, 720, 3375, 255});
 }
 
 void frmMain::createErodeAsFrame() {
@@ -229,13 +230,13 @@ void frmMain::createStatusLine() {
 // Frames and labels never take the focus; the rest follow their tab numbers.
 void frmMain::setTabOrderOfControls() {
   std::vector<std::pair<int, QWidget*>> order = {
-      {3, cmdErode},      {4, chkBackup},        {10, txtStart},       {11, txtEnd},
-      {14, txtSpecific},  {15, optSrchSpcfc},    {16, optAllBytes},    {17, optRange},
-      {18, txtRangeFrom}, {20, txtRangeTo},      {22, optSpecificByte}, {23, optRandom},
-      {24, optIncrease},  {25, Text2},           {26, optDecrease},    {27, txtRVal},
-      {29, txtPower},     {31, optByte},         {32, optLong},        {33, optSetPower},
-      {34, optRanPower},  {35, cmdReErode},      {36, cmdRestore},     {37, optPredefined},
-      {38, optSlope},     {39, chkLog},          {41, cmdSaveLog},     {42, txtLog},
+      {3, cmdErode},      {4, chkBackup},     {10, txtStart},        {11, txtEnd},
+      {14, txtSpecific},  {15, optSrchSpcfc}, {16, optAllBytes},     {17, optRange},
+      {18, txtRangeFrom}, {20, txtRangeTo},   {22, optSpecificByte}, {23, optRandom},
+      {24, optIncrease},  {25, Text2},        {26, optDecrease},     {27, txtRVal},
+      {29, txtPower},     {31, optByte},      {32, optLong},         {33, optSetPower},
+      {34, optRanPower},  {35, cmdReErode},   {36, cmdRestore},      {37, optPredefined},
+      {38, optSlope},     {39, chkLog},       {41, cmdSaveLog},      {42, txtLog},
   };
   std::sort(order.begin(), order.end());
   for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1].second, order[i].second);

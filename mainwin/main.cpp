@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QStandardPaths>
+
 #include <string>
 
 #include "engine/outlets.h"

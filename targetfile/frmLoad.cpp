@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
+
 #include <utility>
 
 #include "engine/outlets.h"

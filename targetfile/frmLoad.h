@@ -3,6 +3,7 @@
 // Load hands the chosen path to the load procedure and closes the dialog when it succeeds.
 
 #include <QDialog>
+
 #include <functional>
 #include <string>
 

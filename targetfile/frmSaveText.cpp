@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
+
 #include <string>
 
 #include "engine/outlets.h"

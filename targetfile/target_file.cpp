@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -90,8 +91,7 @@ std::string CheckWorkingCopy(const std::string& targetPath, const std::string& c
                      "program may have loaded another file, or it was edited), so it cannot be "
                      "restored from it.")
           .arg(Native(copyPath), Native(targetPath)));
-  if (looked &&
-      (info.kind != Quarnel32::FileKind::Regular || info.size != taken.print.Length()))
+  if (looked && (info.kind != Quarnel32::FileKind::Regular || info.size != taken.print.Length()))
     return changed;
   Quarnel32::Fingerprint print;
   if (const CopyResult hashed = Quarnel32::HashFile(copyPath, print); !hashed)
@@ -120,9 +120,9 @@ LoadReport LoadTarget(const std::string& path, const CopyProgress& progress) {
     return report;
   }
   if (info.kind == Quarnel32::FileKind::Directory || info.kind == Quarnel32::FileKind::Other) {
-    report.error =
-        AndNothingChanged(QStringLiteral("Could not load %1:\r\nIt is %2, not a file.")
-                              .arg(Native(path), QString::fromLatin1(Quarnel32::KindName(info.kind))));
+    report.error = AndNothingChanged(
+        QStringLiteral("Could not load %1:\r\nIt is %2, not a file.")
+            .arg(Native(path), QString::fromLatin1(Quarnel32::KindName(info.kind))));
     return report;
   }
   // Opening for writing checks that the passes will be able to; it never creates the file.

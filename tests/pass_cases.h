@@ -46,7 +46,8 @@ template <typename Choices>
 std::vector<std::uint8_t> RandomFileBytes(Choices& g, int size) {
   std::vector<std::uint8_t> file(static_cast<std::size_t>(size));
   const int spread = Pick<int>(g, {2, 4, 256});
-  for (auto& b : file) b = static_cast<std::uint8_t>(g.Int(0, spread - 1) * (spread == 2 ? 255 : 1));
+  for (auto& b : file)
+    b = static_cast<std::uint8_t>(g.Int(0, spread - 1) * (spread == 2 ? 255 : 1));
   return file;
 }
 
@@ -59,15 +60,16 @@ std::vector<std::uint8_t> RandomFile(Choices& g) {
 // Settings for a pass over a file of `size` bytes, offsets around its end included.
 template <typename Choices>
 void RandomSettings(Choices& g, int size, Quarnel32::RunSettings& settings,
-                    Quarnel32::SlopeSettingsHolder& slope, Quarnel32::PredefinedListHolder& predefined) {
+                    Quarnel32::SlopeSettingsHolder& slope,
+                    Quarnel32::PredefinedListHolder& predefined) {
   settings = Quarnel32::RunSettings{};
   settings.txtStart = g.Chance(5) ? "0" : HexText(g, g.Int(1, size + 3));
   settings.txtEnd = HexText(g, g.Int(0, size + 4));
   settings.optSetPower = !g.Chance(15);
   settings.optRanPower = !settings.optSetPower;
-  settings.txtPower = Pick<std::string>(g, {"1", "1", "2", "3", "0", "5", "2.5", "1.5", "-1",
-                                            "-0.5", "1A", "A", "13", "-2", "0.4", "-3", "-7",
-                                            "-2.5"});
+  settings.txtPower =
+      Pick<std::string>(g, {"1", "1", "2", "3", "0", "5", "2.5", "1.5", "-1", "-0.5", "1A", "A",
+                            "13", "-2", "0.4", "-3", "-7", "-2.5"});
   const int filter = g.Int(0, 2);
   settings.optAllBytes = filter == 0;
   settings.optSrchSpcfc = filter == 1;
@@ -88,7 +90,8 @@ void RandomSettings(Choices& g, int size, Quarnel32::RunSettings& settings,
   settings.chkLog = !g.Chance(15);
 
   predefined.entries.clear();
-  for (int i = g.Int(0, 4); i > 0; --i) predefined.entries.push_back(std::to_string(g.Int(-5, 300)));
+  for (int i = g.Int(0, 4); i > 0; --i)
+    predefined.entries.push_back(std::to_string(g.Int(-5, 300)));
   slope.created = g.Chance(70);
   slope.settings.txtSlopeStart = std::to_string(g.Int(-10, 260));
   slope.settings.txtSlopeStop = std::to_string(g.Int(-10, 260));

@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QString>
 #include <QWidget>
+
 #include <climits>
 
 namespace ui {

@@ -61,7 +61,8 @@ inline Bytes ReadFile(const std::filesystem::path& path) {
 
 inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // A number from the environment variable `name` when it is set (to try other random cases than a
@@ -80,7 +81,8 @@ inline std::filesystem::path MakeTemporaryFolder(const std::string& prefix) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / (prefix + suffix);
     std::error_code ec;
     if (std::filesystem::create_directory(folder, ec)) return folder;
-    if (ec && ec != std::errc::file_exists) throw std::filesystem::filesystem_error("mkdir", folder, ec);
+    if (ec && ec != std::errc::file_exists)
+      throw std::filesystem::filesystem_error("mkdir", folder, ec);
   }
 }
 

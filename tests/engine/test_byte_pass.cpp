@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WalkCase{"Power4", "1", "10", "4", {1, 5, 9, 13}, "Put Offset: &HD"},
                       WalkCase{"Power10", "1", "20", "10", {1, 11, 21, 31}, "Put Offset: &H1F"},
                       // 1A reads as 1.
-                      WalkCase{"Power1A", "1", "8", "1A", {1, 2, 3, 4, 5, 6, 7, 8}, "Put Offset: &H8"},
+                      WalkCase{
+                          "Power1A", "1", "8", "1A", {1, 2, 3, 4, 5, 6, 7, 8}, "Put Offset: &H8"},
                       WalkCase{"StartTypedSmall", "a", "b", "1", {10, 11}, "Put Offset: &HB"},
                       // 1 + 2.5 = 3.5 rounds to 4, then 4 + 2.5 = 6.5 rounds to 6 (halves go to
                       // the even side).

@@ -1,6 +1,3 @@
-#include "engine/conversions.h"
-#include "engine/pass_values.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "engine/conversions.h"
+#include "engine/pass_values.h"
 #include "engine/quarnel32.h"
 
 namespace Quarnel32 {
@@ -22,8 +21,9 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
   struct Case {
     double value, expected;
   };
-  const Case cases[] = {{0.5, 0},   {1.5, 2},   {2.5, 2},  {3.5, 4},   {-0.5, 0},   {-1.5, -2},
-                        {-2.5, -2}, {2.4, 2},   {2.6, 3},  {-2.6, -3}, {7, 7},      {65535.5, 65536},
+  const Case cases[] = {{0.5, 0},         {1.5, 2},          {2.5, 2},   {3.5, 4},
+                        {-0.5, 0},        {-1.5, -2},        {-2.5, -2}, {2.4, 2},
+                        {2.6, 3},         {-2.6, -3},        {7, 7},     {65535.5, 65536},
                         {32767.5, 32768}, {-32768.5, -32768}};
   for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.expected) << c.value;
 }
@@ -36,7 +36,8 @@ TEST(RoundHalfEven, InLineRoundingOfDrawsAgrees) {
     for (const double scale : {255.0, 4000.0}) {
       const double value = draw * scale;
       ASSERT_EQ(RoundSmallHalfEven(value), RoundHalfEven(value)) << value;
-      ASSERT_EQ(RoundSmallHalfEven(std::floor(value) + 0.5), RoundHalfEven(std::floor(value) + 0.5));
+      ASSERT_EQ(RoundSmallHalfEven(std::floor(value) + 0.5),
+                RoundHalfEven(std::floor(value) + 0.5));
     }
   }
 }
@@ -47,13 +48,40 @@ TEST(ReadNumber, ReadsTheNumberAtTheBeginning) {
     double expected;
   };
   const Case cases[] = {
-      {"", 0},         {"12", 12},        {"+7", 7},         {"-3", -3},        {"2.75", 2.75},
-      {".5", 0.5},     {"-.5", -0.5},     {"5.", 5},         {"1A", 1},         {"A", 0},
-      {"x12", 0},      {"1.2.3", 1.2},    {"1,5", 1},        {"3,000", 3},      {"--1", 0},
-      {"-", 0},        {".", 0},          {"0x10", 0},       {"007", 7},        {"1e3", 1000},
-      {"1E3", 1000},   {"1d2", 100},      {"1D2", 100},      {"2E-1", 0.2},     {"2e+2", 200},
-      {"1.5e1.5", 15}, {"1E5X", 100000},  {"1e", 1},         {"1e+", 1},        {"1E-", 1},
-      {"1ex", 1},      {"1e-2", 0.01},    {"0.000", 0},      {"-0", 0},
+      {"", 0},
+      {"12", 12},
+      {"+7", 7},
+      {"-3", -3},
+      {"2.75", 2.75},
+      {".5", 0.5},
+      {"-.5", -0.5},
+      {"5.", 5},
+      {"1A", 1},
+      {"A", 0},
+      {"x12", 0},
+      {"1.2.3", 1.2},
+      {"1,5", 1},
+      {"3,000", 3},
+      {"--1", 0},
+      {"-", 0},
+      {".", 0},
+      {"0x10", 0},
+      {"007", 7},
+      {"1e3", 1000},
+      {"1E3", 1000},
+      {"1d2", 100},
+      {"1D2", 100},
+      {"2E-1", 0.2},
+      {"2e+2", 200},
+      {"1.5e1.5", 15},
+      {"1E5X", 100000},
+      {"1e", 1},
+      {"1e+", 1},
+      {"1E-", 1},
+      {"1ex", 1},
+      {"1e-2", 0.01},
+      {"0.000", 0},
+      {"-0", 0},
       {"123456789012345678901234567890", 123456789012345678901234567890.0},
       {"0.000000000000000000000000000001234", 1.234e-30},
   };
@@ -66,8 +94,8 @@ TEST(ReadNumber, IgnoresBlanksTabsAndLineFeedsAnywhereButNotCarriageReturns) {
     double expected;
   };
   const Case cases[] = {
-      {"  12  ", 12}, {"1 2", 12},      {"\t-3.5\n", -3.5}, {"- 4", -4},       {"1 e 2", 100},
-      {"1\n0", 10},   {"& H 1F", 31},   {"1\r2", 1},        {"\r12", 0},       {" \t\n", 0},
+      {"  12  ", 12}, {"1 2", 12},    {"\t-3.5\n", -3.5}, {"- 4", -4}, {"1 e 2", 100},
+      {"1\n0", 10},   {"& H 1F", 31}, {"1\r2", 1},        {"\r12", 0}, {" \t\n", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadNumber(c.text), c.expected) << '"' << c.text << '"';
 }
@@ -78,9 +106,9 @@ TEST(ReadNumber, ReadsHexadecimalAfterAmpersandH) {
     double expected;
   };
   const Case cases[] = {
-      {"&H1F", 31},   {"&h1f", 31},          {"&HFF", 255},         {"&H1FZ", 31},
-      {"&H", 0},      {"&HG1", 0},           {"&H-1", 0},           {"&HFFFFFFFF", 4294967295.0},
-      {"&H10.5", 16}, {"&H7FFF", 32767},     {"-&H10", 0},          {"H10", 0},
+      {"&H1F", 31},   {"&h1f", 31},      {"&HFF", 255}, {"&H1FZ", 31},
+      {"&H", 0},      {"&HG1", 0},       {"&H-1", 0},   {"&HFFFFFFFF", 4294967295.0},
+      {"&H10.5", 16}, {"&H7FFF", 32767}, {"-&H10", 0},  {"H10", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadNumber(c.text), c.expected) << '"' << c.text << '"';
 }
@@ -118,23 +146,27 @@ void ExpectInteger16(const TextCase& c) {
 
 TEST(ToInteger16, ConvertsTextsThatAreANumberAsAWhole) {
   const TextCase cases[] = {
-      {"63", 63},         {" 63 ", 63},       {"\t63\t", 63},     {"+5", 5},          {"-5", -5},
-      {"2.5", 2},         {"3.5", 4},         {"-2.5", -2},       {".5", 0},          {"1.5", 2},
-      {"1e2", 100},       {"1.5E1", 15},      {"15D-1", 2},       {"32767", 32767},   {"-32768", -32768},
-      {"32767.4", 32767}, {"-32768.5", -32768},
-      {"&H10", 16},       {"&h7fff", 32767},  {" &H0 ", 0},
+      {"63", 63},         {" 63 ", 63},         {"\t63\t", 63},
+      {"+5", 5},          {"-5", -5},           {"2.5", 2},
+      {"3.5", 4},         {"-2.5", -2},         {".5", 0},
+      {"1.5", 2},         {"1e2", 100},         {"1.5E1", 15},
+      {"15D-1", 2},       {"32767", 32767},     {"-32768", -32768},
+      {"32767.4", 32767}, {"-32768.5", -32768}, {"&H10", 16},
+      {"&h7fff", 32767},  {" &H0 ", 0},
   };
   for (const TextCase& c : cases) ExpectInteger16(c);
 }
 
 TEST(ToInteger16, FailsOnTextsThatAreNoNumberOrOutOfRange) {
   const TextCase cases[] = {
-      {"", std::nullopt},       {"   ", std::nullopt},     {"abc", std::nullopt},   {"1A", std::nullopt},
-      {"1 2", std::nullopt},    {"-", std::nullopt},       {".", std::nullopt},     {"1e", std::nullopt},
-      {"1e+", std::nullopt},    {"1.2.3", std::nullopt},   {"1,5", std::nullopt},   {"\n5", std::nullopt},
-      {"32768", std::nullopt},  {"-32769", std::nullopt},  {"32767.5", std::nullopt},
-      {"1e400", std::nullopt},  {"&H", std::nullopt},      {"&HG", std::nullopt},   {"&H1G", std::nullopt},
-      {"&H8000", std::nullopt}, {"&HFFFF", std::nullopt},  {"-&H1", std::nullopt},  {"& H1", std::nullopt},
+      {"", std::nullopt},      {"   ", std::nullopt},    {"abc", std::nullopt},
+      {"1A", std::nullopt},    {"1 2", std::nullopt},    {"-", std::nullopt},
+      {".", std::nullopt},     {"1e", std::nullopt},     {"1e+", std::nullopt},
+      {"1.2.3", std::nullopt}, {"1,5", std::nullopt},    {"\n5", std::nullopt},
+      {"32768", std::nullopt}, {"-32769", std::nullopt}, {"32767.5", std::nullopt},
+      {"1e400", std::nullopt}, {"&H", std::nullopt},     {"&HG", std::nullopt},
+      {"&H1G", std::nullopt},  {"&H8000", std::nullopt}, {"&HFFFF", std::nullopt},
+      {"-&H1", std::nullopt},  {"& H1", std::nullopt},
   };
   for (const TextCase& c : cases) ExpectInteger16(c);
 }
@@ -170,9 +202,17 @@ struct NumberCase {
 
 TEST(ToInteger16, RoundsNumbersAndFailsOutsideTheRangeOrWhenNotFinite) {
   const NumberCase cases[] = {
-      {2.5, 2},           {3.5, 4},           {-0.5, 0},        {32767.4, 32767}, {-32768.5, -32768},
-      {32767.5, std::nullopt}, {-32768.6, std::nullopt}, {1e10, std::nullopt},
-      {kNaN, std::nullopt}, {kInfinity, std::nullopt}, {-kInfinity, std::nullopt},
+      {2.5, 2},
+      {3.5, 4},
+      {-0.5, 0},
+      {32767.4, 32767},
+      {-32768.5, -32768},
+      {32767.5, std::nullopt},
+      {-32768.6, std::nullopt},
+      {1e10, std::nullopt},
+      {kNaN, std::nullopt},
+      {kInfinity, std::nullopt},
+      {-kInfinity, std::nullopt},
   };
   for (const NumberCase& c : cases) {
     const std::optional<std::int16_t> got = ToInteger16(c.value);
@@ -185,8 +225,11 @@ TEST(ToInteger16, RoundsNumbersAndFailsOutsideTheRangeOrWhenNotFinite) {
 
 TEST(ToInteger32, RoundsNumbersAndFailsOutsideTheRangeOrWhenNotFinite) {
   const NumberCase cases[] = {
-      {65535.5, 65536},          {-2147483648.5, std::numeric_limits<std::int32_t>::min()},
-      {2147483647.5, std::nullopt}, {kNaN, std::nullopt}, {-kInfinity, std::nullopt},
+      {65535.5, 65536},
+      {-2147483648.5, std::numeric_limits<std::int32_t>::min()},
+      {2147483647.5, std::nullopt},
+      {kNaN, std::nullopt},
+      {-kInfinity, std::nullopt},
   };
   for (const NumberCase& c : cases) {
     const std::optional<std::int32_t> got = ToInteger32(c.value);
@@ -199,9 +242,18 @@ TEST(ToInteger32, RoundsNumbersAndFailsOutsideTheRangeOrWhenNotFinite) {
 
 TEST(ToByte, RoundsAndFailsOutsideZeroTo255) {
   const NumberCase cases[] = {
-      {0, 0},     {255, 255},   {254.5, 254}, {1.5, 2},     {0.5, 0},     {-0.5, 0},
-      {255.5, std::nullopt},   {-0.6, std::nullopt},  {256, std::nullopt},  {-1, std::nullopt},
-      {kNaN, std::nullopt},    {kInfinity, std::nullopt},
+      {0, 0},
+      {255, 255},
+      {254.5, 254},
+      {1.5, 2},
+      {0.5, 0},
+      {-0.5, 0},
+      {255.5, std::nullopt},
+      {-0.6, std::nullopt},
+      {256, std::nullopt},
+      {-1, std::nullopt},
+      {kNaN, std::nullopt},
+      {kInfinity, std::nullopt},
   };
   for (const NumberCase& c : cases) {
     const std::optional<std::uint8_t> got = ToByte(c.value);
@@ -218,8 +270,14 @@ TEST(HexRender, RendersUppercaseWithoutLeadingZeros) {
     const char* expected;
   };
   const Case cases[] = {
-      {0, "0"},           {10, "A"},                 {255, "FF"},               {4660, "1234"},
-      {0xABCDEF, "ABCDEF"}, {0x7FFFFFFF, "7FFFFFFF"}, {0xFFFFFFFF, "FFFFFFFF"}, {0x100000000, "100000000"},
+      {0, "0"},
+      {10, "A"},
+      {255, "FF"},
+      {4660, "1234"},
+      {0xABCDEF, "ABCDEF"},
+      {0x7FFFFFFF, "7FFFFFFF"},
+      {0xFFFFFFFF, "FFFFFFFF"},
+      {0x100000000, "100000000"},
   };
   for (const Case& c : cases) EXPECT_EQ(HexRender(c.value), c.expected) << c.value;
 }
@@ -230,8 +288,9 @@ TEST(HexRender, NegativeValuesGiveTheirTwosComplement) {
     const char* expected;
   };
   const Case cases[] = {
-      {-1, "FFFF"},         {-256, "FF00"},           {-32768, "8000"},
-      {-32769, "FFFF7FFF"}, {-65536, "FFFF0000"},     {std::numeric_limits<std::int32_t>::min(), "80000000"},
+      {-1, "FFFF"},         {-256, "FF00"},
+      {-32768, "8000"},     {-32769, "FFFF7FFF"},
+      {-65536, "FFFF0000"}, {std::numeric_limits<std::int32_t>::min(), "80000000"},
   };
   for (const Case& c : cases) EXPECT_EQ(HexRender(c.value), c.expected) << c.value;
 }

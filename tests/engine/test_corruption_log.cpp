@@ -1,5 +1,3 @@
-#include "engine/corruption_log.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +7,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/corruption_log.h"
 
 namespace Quarnel32 {
 namespace {
@@ -154,9 +154,10 @@ TEST(CorruptionLog, TruncateToDropsLinesAndRunsPastTheCount) {
 
   log.TruncateTo(4);
   ASSERT_EQ(log.LineCount(), 4u);
-  EXPECT_EQ(log.Text(),
-            "Replaced offset &H1 with 1\r\nReplaced offset &H2 with 1\r\nReplaced offset &H3 with 1\r\n"
-            "Replaced offset &H10(5) with 2\r\n");
+  EXPECT_EQ(
+      log.Text(),
+      "Replaced offset &H1 with 1\r\nReplaced offset &H2 with 1\r\nReplaced offset &H3 with 1\r\n"
+      "Replaced offset &H10(5) with 2\r\n");
 
   log.TruncateTo(3);  // the second run has no line left and goes
   log.Append(4, 0, 3, false);
@@ -272,7 +273,8 @@ TEST(CorruptionLog, WriteTextTellsItsProgressAndStopsWhenAsked) {
   ASSERT_LT(written2.size(), text.size());
   EXPECT_EQ(text.compare(0, written2.size(), written2), 0);
   std::size_t lines = 0;
-  for (std::size_t at = written2.find("\r\n"); at != std::string::npos; at = written2.find("\r\n", at + 2))
+  for (std::size_t at = written2.find("\r\n"); at != std::string::npos;
+       at = written2.find("\r\n", at + 2))
     ++lines;
   EXPECT_EQ(lines, stoppedAt);
   EXPECT_TRUE(written2.ends_with("\r\n"));
@@ -285,7 +287,8 @@ TEST(CorruptionLog, ValuesBeyondThePassesRangeStayWithinTheLongestLine) {
   log.AppendProgression(1, 1, 3, 65535, 2147483647);
   EXPECT_EQ(log.Line(0), "Replaced offset &HFFFFFFFFFFFF(65535) with -2147483648");
   EXPECT_EQ(log.Line(3), "Replaced offset &H3(65535) with 2147483647");
-  for (std::size_t i = 0; i < log.LineCount(); ++i) EXPECT_LE(log.Line(i).size(), log.MaxLineLength());
+  for (std::size_t i = 0; i < log.LineCount(); ++i)
+    EXPECT_LE(log.Line(i).size(), log.MaxLineLength());
 }
 
 // A run of the long form begun without a typed line continues the short run's step and values:

@@ -30,9 +30,7 @@ struct Block {
   std::vector<std::int32_t> valueWords;
   bool words = false;
 
-  [[nodiscard]] std::size_t Count() const {
-    return words ? valueWords.size() : valueBytes.size();
-  }
+  [[nodiscard]] std::size_t Count() const { return words ? valueWords.size() : valueBytes.size(); }
   [[nodiscard]] std::uint64_t PositionOf(std::size_t k) const {
     return first + static_cast<std::uint64_t>(step) * k;
   }
@@ -40,11 +38,14 @@ struct Block {
   // One call from position k on; gives how many positions it took.
   std::size_t AppendFrom(CorruptionLog& log, std::size_t k) const {
     const std::size_t left = Count() - k;
-    if (replaced.empty() && words) return log.AppendValues(PositionOf(k), step, &valueWords[k], left);
+    if (replaced.empty() && words)
+      return log.AppendValues(PositionOf(k), step, &valueWords[k], left);
     if (replaced.empty()) return log.AppendValues(PositionOf(k), step, &valueBytes[k], left);
     if (words)
-      return log.AppendReplaced(PositionOf(k), step, left, &replaced[k], &oldWords[k], &valueWords[k]);
-    return log.AppendReplaced(PositionOf(k), step, left, &replaced[k], &oldBytes[k], &valueBytes[k]);
+      return log.AppendReplaced(PositionOf(k), step, left, &replaced[k], &oldWords[k],
+                                &valueWords[k]);
+    return log.AppendReplaced(PositionOf(k), step, left, &replaced[k], &oldBytes[k],
+                              &valueBytes[k]);
   }
   // Appends the lines of positions from..to-1 one by one.
   void AppendOneByOne(CorruptionLog& log, std::size_t from, std::size_t to) const {
@@ -61,8 +62,8 @@ struct Block {
 };
 
 // A pass's blocks: `blocks` of random sizes, one walk at one step.
-std::vector<Block> PassBlocks(std::uint32_t seed, std::size_t blocks, std::int64_t step,
-                              bool words, std::uint32_t replacedInThousand,
+std::vector<Block> PassBlocks(std::uint32_t seed, std::size_t blocks, std::int64_t step, bool words,
+                              std::uint32_t replacedInThousand,
                               const std::function<std::int32_t(std::mt19937&)>& value) {
   std::mt19937 random(seed);
   std::vector<Block> result;
@@ -151,12 +152,9 @@ TEST(CorruptionLogBulk, ReplacedLinesTakeNoMoreThanOneByOne) {
     double mostBytesPerLine;  // when many are replaced; besides being no more than one by one
   };
   const Row rows[] = {
-      {"every byte replaced", 1000, false, 2.05},
-      {"three bytes in four", 750, false, 2.25},
-      {"one byte in three", 330, false, 2.5},
-      {"one byte in twenty", 50, false, 0},
-      {"one byte in three hundred", 3, false, 0},
-      {"three words in four", 750, true, 4.3},
+      {"every byte replaced", 1000, false, 2.05}, {"three bytes in four", 750, false, 2.25},
+      {"one byte in three", 330, false, 2.5},     {"one byte in twenty", 50, false, 0},
+      {"one byte in three hundred", 3, false, 0}, {"three words in four", 750, true, 4.3},
       {"one word in three hundred", 3, true, 0},
   };
   for (const Row& row : rows) {
@@ -168,8 +166,8 @@ TEST(CorruptionLogBulk, ReplacedLinesTakeNoMoreThanOneByOne) {
     }
     // Values and old values of one byte each (words: two of each), as Range over bytes gives.
     const auto value = row.words ? WordValue : RandomByte;
-    for (const Block& block : PassBlocks(11, 300, row.words ? 2 : 1, row.words,
-                                         row.replacedInThousand, value)) {
+    for (const Block& block :
+         PassBlocks(11, 300, row.words ? 2 : 1, row.words, row.replacedInThousand, value)) {
       block.Append(bulk);
       block.AppendOneByOne(oneByOne, 0, block.Count());
     }
@@ -219,10 +217,8 @@ TEST(CorruptionLogBulk, ACallThatFindsTheLogFullAppendsNothing) {
     std::uint32_t replacedInThousand;
   };
   const Row rows[] = {
-      {"byte values", false, 1000},
-      {"word values", true, 1000},
-      {"replaced bytes, many", false, 750},
-      {"replaced bytes, few", false, 20},
+      {"byte values", false, 1000},         {"word values", true, 1000},
+      {"replaced bytes, many", false, 750}, {"replaced bytes, few", false, 20},
       {"replaced words", true, 500},
   };
   for (const Row& row : rows) {

@@ -85,8 +85,7 @@ class ModelLog {
 // lines of the blocks one by one.
 class RandomOperations {
  public:
-  RandomOperations(CorruptionLog& log, CorruptionLog& oneByOne, ModelLog& model,
-                   std::uint64_t seed)
+  RandomOperations(CorruptionLog& log, CorruptionLog& oneByOne, ModelLog& model, std::uint64_t seed)
       : log_(log), oneByOne_(oneByOne), model_(model), random_(seed) {}
 
   void Run(int operations) {

@@ -6,9 +6,9 @@
 
 #include "engine/file_io.h"
 #include "engine/passes.h"
-#include "tests/support/reference_pass.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/engine/small_tmpfs.h"
+#include "tests/support/reference_pass.h"
 
 using namespace Quarnel32;
 using testing_support::Bytes;
@@ -21,7 +21,9 @@ class ErodeCommand : public testing_support::EngineTest {
     for (int i = 0; i < 2000; ++i) original.push_back(static_cast<std::uint8_t>(i * 7));
     SetTarget(original);
   }
-  [[nodiscard]] std::filesystem::path BackupPath() const { return Folder() / "Backup" / "target.bin"; }
+  [[nodiscard]] std::filesystem::path BackupPath() const {
+    return Folder() / "Backup" / "target.bin";
+  }
 
   // Runs Erode and expects a refusal: one error box, the target unchanged, no backup taken.
   std::string ExpectRefused() {
@@ -115,7 +117,8 @@ TEST_F(ErodeCommand, RefusesValuesThePassCannotConvert) {
          t.settings.optRanPower = true;
        },
        "position 0"},
-      {"start of seventeen digits", [](ErodeCommand& t) { t.settings.txtStart = "10000000000000001"; },
+      {"start of seventeen digits",
+       [](ErodeCommand& t) { t.settings.txtStart = "10000000000000001"; },
        "\"10000000000000001\" has more than 16"},
       {"end of seventeen digits", [](ErodeCommand& t) { t.settings.txtEnd = "00000000000000010"; },
        "Ending Offset \"00000000000000010\" has more than 16"},
@@ -150,10 +153,8 @@ TEST_F(ErodeCommand, BackwardWalksEndAtTheFirstByte) {
     std::vector<int> positions;  // written, in order
   };
   const Case cases[] = {
-      {"5", "-2", "", {5, 3, 1}},
-      {"1", "-0.5", "", {1}},  // 0.5 rounds to 0: the walk ends
-      {"2", "-1", "", {2, 1}},
-      {"7", "-3", "", {7, 4, 1}},
+      {"5", "-2", "", {5, 3, 1}},     {"1", "-0.5", "", {1}},  // 0.5 rounds to 0: the walk ends
+      {"2", "-1", "", {2, 1}},        {"7", "-3", "", {7, 4, 1}},
       {"6", "-2.5", "", {6, 4, 2}},  // 3.5 and 1.5 round to the even 4 and 2; -0.5 ends it
       {"5", "-2", "word", {5, 3, 1}},
   };

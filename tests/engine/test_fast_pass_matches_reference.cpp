@@ -9,9 +9,9 @@
 #include "engine/conversions.h"
 #include "engine/file_io.h"
 #include "engine/passes.h"
-#include "tests/support/reference_pass.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/pass_cases.h"
+#include "tests/support/reference_pass.h"
 
 using namespace Quarnel32;
 using testing_support::Bytes;
@@ -99,7 +99,8 @@ class FastPassMatchesReference : public testing_support::EngineTest {
 
 TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
   Generator g(testing_support::FromEnvironmentOr("QUARNEL_TEST_SEED", 20261221));
-  const auto cases = static_cast<int>(testing_support::FromEnvironmentOr("QUARNEL_TEST_CASES", 4000));
+  const auto cases =
+      static_cast<int>(testing_support::FromEnvironmentOr("QUARNEL_TEST_CASES", 4000));
   int ran = 0;
   for (int c = 0; c < cases; ++c) {
     const Bytes file = pass_cases::RandomFile(g);
@@ -133,11 +134,10 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
     if (!earlierLog.empty()) pass_cases::AddEarlierRun(State().log);
     State().history.Clear();
     InstallFaults();
-    const Outcome fast = Run(
-        [this](const PassPlan& p, const RunInputs& in) {
-          return RunPass(p, in, State().targetPath, options_);
-        },
-        plan);
+    const Outcome fast =
+        Run([this](const PassPlan& p,
+                   const RunInputs& in) { return RunPass(p, in, State().targetPath, options_); },
+            plan);
     SetFileFaults(nullptr);
 
     // Undo puts back the bytes the pass changed, Redo writes them again; only a window whose
@@ -147,7 +147,8 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
       ASSERT_FALSE(State().history.CanUndo()) << "case " << c << ": a run kept without a journal";
     } else if (State().history.CanUndo() && faults_.readLimit == UINT64_MAX) {
       const HistoryResult undone = State().history.Undo(State().targetPath);
-      ASSERT_EQ(undone.outcome, HistoryResult::Outcome::Done) << "case " << c << ": " << undone.text;
+      ASSERT_EQ(undone.outcome, HistoryResult::Outcome::Done)
+          << "case " << c << ": " << undone.text;
       ASSERT_EQ(Target(), file) << "case " << c << ": undo; start " << settings.txtStart << " end "
                                 << settings.txtEnd << " power " << settings.txtPower << " word "
                                 << settings.optLong << " filter " << static_cast<int>(plan.filter)
@@ -163,8 +164,8 @@ TEST_F(FastPassMatchesReference, ThousandsOfRandomCases) {
                                << (settings.optRanPower ? " (random)" : "") << " word "
                                << settings.optLong << " filter " << static_cast<int>(plan.filter)
                                << " mode " << static_cast<int>(plan.mode) << " log " << plan.log
-                               << " write limit " << faults_.writeLimit
-                               << " read limit " << faults_.readLimit;
+                               << " write limit " << faults_.writeLimit << " read limit "
+                               << faults_.readLimit;
   }
   EXPECT_GT(ran, cases * 5 / 8);
 }

@@ -587,7 +587,7 @@ TEST_F(FileCopy, AFailedWholeFileWriteKeepsTheEarlierFile) {
        CopyStep::WriteDestination, "No space left on device"},
       {"closing fails", "log.txt", [](FileFaults& f) { f.closeFailsAt = 1; },
        CopyStep::WriteDestination, "Input/output error"},
-      // Each system gives its own reason for these two.
+  // Each system gives its own reason for these two.
 #ifdef _WIN32
       {"the name is a folder's", "folder", [](FileFaults&) {}, CopyStep::ReplaceDestination,
        "Permission denied"},

@@ -73,8 +73,7 @@ class PassFailures : public testing_support::EngineTest {
   // log needs more than that. Exits 0 when the outcome, the box, the file and the log agree with
   // `expectCompleted` (the log went to its file: every one of the walk's visits written) or with a
   // stop before the memory ran out.
-  void RunUnderMemoryLimit(bool expectCompleted, std::size_t visits) {
-    struct rlimit limit {};
+  void RunUnderMemoryLimit(bool expectCompleted, std::size_t visits) { struct rlimit limit { };
     ::getrlimit(RLIMIT_AS, &limit);
     std::FILE* status = std::fopen("/proc/self/status", "r");
     char line[256];
@@ -97,13 +96,12 @@ class PassFailures : public testing_support::EngineTest {
     bool linesMatch = log.LineCount() > 0 && ones == log.LineCount();
     for (std::size_t i = 0; linesMatch && i < log.LineCount(); i += 997)
       linesMatch = after[log.PositionOf(i) - 1] == 1;
-    const bool boxed = recorders.messages.size() == 1 &&
-                       recorders.messages[0].text.find(expectCompleted ? "Completed"
-                                                                        : "filled the memory") !=
-                           std::string::npos;
-    const bool agrees =
-        outcome == (expectCompleted ? RunOutcome::Completed : RunOutcome::Failed) && boxed &&
-        linesMatch && (expectCompleted ? ones == visits : ones < visits);
+    const bool boxed =
+        recorders.messages.size() == 1 &&
+        recorders.messages[0].text.find(expectCompleted ? "Completed" : "filled the memory") !=
+            std::string::npos;
+    const bool agrees = outcome == (expectCompleted ? RunOutcome::Completed : RunOutcome::Failed) &&
+                        boxed && linesMatch && (expectCompleted ? ones == visits : ones < visits);
     std::fprintf(stderr, "written %zu lines %zu boxed %d: %s\n", ones, log.LineCount(), boxed,
                  recorders.messages.empty() ? "" : recorders.messages.back().text.c_str());
     std::_Exit(agrees ? 0 : 1);
@@ -159,11 +157,11 @@ TEST_F(PassFailures, FailingWritesStopAtTheFirstReplacementNotWritten) {
     const char* name;
     bool word;
     const char* power;
-    std::uint64_t limit;    // the first byte offset that cannot be written
+    std::uint64_t limit;  // the first byte offset that cannot be written
     int error;
-    std::size_t lines;      // lines kept
-    const char* position;   // named by the box
-    const char* tail;       // how the box ends
+    std::size_t lines;     // lines kept
+    const char* position;  // named by the box
+    const char* tail;      // how the box ends
   };
   const Case cases[] = {
       {"bytes, disk full", false, "1", 5000, ENOSPC, 5000, "&H1389", "nothing was written"},
@@ -225,7 +223,6 @@ TEST_F(PassFailures, AFailingCloseIsReportedAsWhatItIs) {
   EXPECT_EQ(recorders.status, "Put Offset: &H64");
 }
 
-
 #ifndef _WIN32
 TEST_F(PassFailures, ALogLargerThanTheMemoryGoesToItsFileOrStopsThePassInTime) {
 #ifdef QUARNEL_NO_ADDRESS_LIMIT
@@ -233,8 +230,8 @@ TEST_F(PassFailures, ALogLargerThanTheMemoryGoesToItsFileOrStopsThePassInTime) {
 #endif
   const struct {
     const char* name;
-    bool spill;         // the log may put its lines in its file
-    bool guard;         // the pass stops before the log fills the memory
+    bool spill;  // the log may put its lines in its file
+    bool guard;  // the pass stops before the log fills the memory
     bool completed;
   } rows[] = {
       {"the log goes to its file", true, true, true},

@@ -1,5 +1,3 @@
-#include "engine/quarnel32.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "engine/outlets.h"
+#include "engine/quarnel32.h"
 #include "tests/engine/engine_test_support.h"
 
 namespace Quarnel32 {
@@ -56,7 +55,8 @@ TEST(HexTextToNumber, ReadsUpToSixteenHexDigits) {
       {"H1F", 0},
       {"xx0000001F", 31},  // with other characters, only the last eight count
   };
-  for (const Case& c : cases) EXPECT_EQ(HexTextToNumber(c.text), c.expected) << '"' << c.text << '"';
+  for (const Case& c : cases)
+    EXPECT_EQ(HexTextToNumber(c.text), c.expected) << '"' << c.text << '"';
 }
 
 TEST(WordToUnsigned, ReadsTheSameSixteenBitsUnsigned) {
@@ -64,7 +64,8 @@ TEST(WordToUnsigned, ReadsTheSameSixteenBitsUnsigned) {
     std::int16_t value;
     std::int32_t expected;
   };
-  const Case cases[] = {{-1, 65535}, {-32768, 32768}, {255, 255}, {0, 0}, {32767, 32767}, {-256, 65280}};
+  const Case cases[] = {{-1, 65535}, {-32768, 32768}, {255, 255},
+                        {0, 0},      {32767, 32767},  {-256, 65280}};
   for (const Case& c : cases) EXPECT_EQ(WordToUnsigned(c.value), c.expected) << c.value;
 }
 
@@ -75,11 +76,13 @@ TEST(IsStrictlyBetween, ExcludesBothBounds) {
     bool expected;
   };
   const Case cases[] = {
-      {5, 5, 10, false}, {6, 5, 10, true},  {10, 5, 10, false}, {9.5, 5, 10, true}, {5.5, 5, 10, true},
-      {7, 10, 5, false}, {0, 0, 0, false},  {-1, -2, 0, true},  {-2, -2, 0, false}, {11, 5, 10, false},
+      {5, 5, 10, false},  {6, 5, 10, true},   {10, 5, 10, false}, {9.5, 5, 10, true},
+      {5.5, 5, 10, true}, {7, 10, 5, false},  {0, 0, 0, false},   {-1, -2, 0, true},
+      {-2, -2, 0, false}, {11, 5, 10, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsStrictlyBetween(c.value, c.low, c.high), c.expected) << c.value << " in " << c.low << ".." << c.high;
+    EXPECT_EQ(IsStrictlyBetween(c.value, c.low, c.high), c.expected)
+        << c.value << " in " << c.low << ".." << c.high;
   }
 }
 
@@ -96,7 +99,8 @@ TEST(FileNameFromPath, TakesTheTextAfterTheLastBackslash) {
       {"", ""},
       {"C:/roms/game.bin", "C:/roms/game.bin"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FileNameFromPath(c.path), c.expected) << '"' << c.path << '"';
+  for (const Case& c : cases)
+    EXPECT_EQ(FileNameFromPath(c.path), c.expected) << '"' << c.path << '"';
 }
 #endif
 
@@ -116,7 +120,8 @@ TEST(FileNameFromPath, TakesTheTextAfterTheLastSeparator) {
       {"roms" + std::string(1, other) + "game.bin", "roms" + std::string(1, other) + "game.bin"},
       {"C:game.bin", "C:game.bin"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FileNameFromPath(c.path), c.expected) << '"' << c.path << '"';
+  for (const Case& c : cases)
+    EXPECT_EQ(FileNameFromPath(c.path), c.expected) << '"' << c.path << '"';
 }
 
 // A status sink that keeps what it was given.
@@ -230,7 +235,8 @@ class TargetFile : public ::testing::Test {
 
   void SetContents(const Bytes& bytes) const {
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   [[nodiscard]] Bytes Contents() const {
     std::ifstream in(path_, std::ios::binary);
@@ -274,9 +280,9 @@ TEST_F(TargetFile, WriteWordAtWritesLowByteFirstAndLimitsTheValue) {
     Bytes bytes;
     std::int32_t leftInVariable;
   } cases[] = {
-      {4660, {0x34, 0x12}, 4660},   {300, {0x2C, 0x01}, 300},    {-1, {0xFF, 0xFF}, -1},
-      {-256, {0x00, 0xFF}, -256},   {70000, {0xFF, 0xFF}, 65535}, {65535, {0xFF, 0xFF}, 65535},
-      {0, {0x00, 0x00}, 0},         {-32768, {0x00, 0x80}, -32768},
+      {4660, {0x34, 0x12}, 4660}, {300, {0x2C, 0x01}, 300},       {-1, {0xFF, 0xFF}, -1},
+      {-256, {0x00, 0xFF}, -256}, {70000, {0xFF, 0xFF}, 65535},   {65535, {0xFF, 0xFF}, 65535},
+      {0, {0x00, 0x00}, 0},       {-32768, {0x00, 0x80}, -32768},
   };
   for (const auto& c : cases) {
     SetContents({0xAA, 0xAA, 0xAA, 0xAA});

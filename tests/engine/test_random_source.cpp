@@ -1,11 +1,10 @@
-#include "engine/random_source.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/quarnel32.h"
+#include "engine/random_source.h"
 
 namespace Quarnel32 {
 namespace {

@@ -1,8 +1,7 @@
-#include "engine/run_settings.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/quarnel32.h"
+#include "engine/run_settings.h"
 #include "engine/slope.h"
 
 namespace Quarnel32 {

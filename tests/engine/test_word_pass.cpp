@@ -41,10 +41,8 @@ TEST_F(WordPass, IncreaseAndDecreaseHoldWideValues) {
     const char* logged;
   };
   const Case cases[] = {
-      {false, {0, 0}, {0xFF, 0xFF}, "-1"},
-      {true, {0xFF, 0xFF}, {0xFF, 0xFF}, "65535"},
-      {true, {0xFF, 0x7F}, {0x00, 0x80}, "32768"},
-      {false, {0x00, 0x80}, {0xFF, 0x7F}, "32767"},
+      {false, {0, 0}, {0xFF, 0xFF}, "-1"},         {true, {0xFF, 0xFF}, {0xFF, 0xFF}, "65535"},
+      {true, {0xFF, 0x7F}, {0x00, 0x80}, "32768"}, {false, {0x00, 0x80}, {0xFF, 0x7F}, "32767"},
       {true, {0x34, 0x12}, {0x35, 0x12}, "4661"},
   };
   for (const Case& c : cases) {
@@ -75,7 +73,8 @@ TEST_F(WordPass, SearchComparesWholeWords) {
   settings.txtRangeFrom = "255";
   settings.txtRangeTo = "32767";
   ASSERT_EQ(Run("1", "8", "2"), RunOutcome::Completed);
-  EXPECT_EQ(LogText(), "Replaced offset &H3(256) with 63\r\nReplaced offset &H5(32766) with 63\r\n");
+  EXPECT_EQ(LogText(),
+            "Replaced offset &H3(256) with 63\r\nReplaced offset &H5(32766) with 63\r\n");
 }
 
 TEST_F(WordPass, RandomWritesNoHighByte) {

@@ -153,7 +153,8 @@ template <typename Integer>
 std::optional<Integer> ModelInteger(std::optional<double> value) {
   if (!value || !std::isfinite(*value)) return std::nullopt;
   const double rounded = HalfEven(*value);
-  if (rounded < std::numeric_limits<Integer>::min() || rounded > std::numeric_limits<Integer>::max())
+  if (rounded < std::numeric_limits<Integer>::min() ||
+      rounded > std::numeric_limits<Integer>::max())
     return std::nullopt;
   return static_cast<Integer>(rounded);
 }
@@ -173,7 +174,9 @@ void CheckIntegers(std::string_view text) {
         "32-bit conversion of " + Shown(text) + " gives " + Show(i32));
   if (i16) Check(i32 && *i32 == *i16, "16- and 32-bit conversions disagree on " + Shown(text));
   // A whole number reads the same either way.
-  if (i16) Check(ToInteger16(ReadNumber(text)) == i16, "conversion of the text and of its reading differ: " + Shown(text));
+  if (i16)
+    Check(ToInteger16(ReadNumber(text)) == i16,
+          "conversion of the text and of its reading differ: " + Shown(text));
 }
 
 void CheckNumber(double value) {
@@ -181,9 +184,12 @@ void CheckNumber(double value) {
   std::snprintf(shown, sizeof shown, "%.17g", value);
   const double rounded = RoundHalfEven(value);
   Check(Same(rounded, HalfEven(value)), std::string("rounding of ") + shown);
-  Check(ToInteger16(value) == ModelInteger<std::int16_t>(value), std::string("16-bit conversion of ") + shown);
-  Check(ToInteger32(value) == ModelInteger<std::int32_t>(value), std::string("32-bit conversion of ") + shown);
-  Check(ToByte(value) == ModelInteger<std::uint8_t>(value), std::string("byte conversion of ") + shown);
+  Check(ToInteger16(value) == ModelInteger<std::int16_t>(value),
+        std::string("16-bit conversion of ") + shown);
+  Check(ToInteger32(value) == ModelInteger<std::int32_t>(value),
+        std::string("32-bit conversion of ") + shown);
+  Check(ToByte(value) == ModelInteger<std::uint8_t>(value),
+        std::string("byte conversion of ") + shown);
 }
 
 // The offset reading's rule: "&H" dropped; 9 to 16 hexadecimal digits read whole (past
@@ -210,7 +216,8 @@ std::int64_t ModelOffset(std::string_view text) {
 
 void CheckOffsets(std::string_view text) {
   const std::int64_t offset = HexTextToNumber(text);
-  Check(offset == ModelOffset(text), "offset reading of " + Shown(text) + " gives " + std::to_string(offset));
+  Check(offset == ModelOffset(text),
+        "offset reading of " + Shown(text) + " gives " + std::to_string(offset));
   Check(HexTextToNumber("&H" + std::string(text)) == ModelOffset("&H" + std::string(text)),
         "offset reading of \"&H\" and " + Shown(text));
   bool allHex = true;
@@ -226,9 +233,11 @@ std::string ModelHex(std::int64_t value) {
   if (value >= 0) {
     std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(value));
   } else if (value >= INT16_MIN) {
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(static_cast<std::uint16_t>(value)));
+    std::snprintf(text, sizeof text, "%04X",
+                  static_cast<unsigned>(static_cast<std::uint16_t>(value)));
   } else {
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(static_cast<std::uint32_t>(value)));
+    std::snprintf(text, sizeof text, "%08X",
+                  static_cast<unsigned>(static_cast<std::uint32_t>(value)));
   }
   return text;
 }
@@ -237,12 +246,15 @@ void CheckHexRender(std::int64_t value) {
   const std::string text = HexRender(value);
   Check(text == ModelHex(value), "hex rendering of " + std::to_string(value) + " gives " + text);
   if (value >= 0) {
-    Check(HexTextToNumber("&H" + text) == value, "the hex rendering of " + std::to_string(value) + " reads back otherwise");
+    Check(HexTextToNumber("&H" + text) == value,
+          "the hex rendering of " + std::to_string(value) + " reads back otherwise");
     std::string lower = text;
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    Check(HexTextToNumber("&h" + lower) == value, "the small-letter hex rendering of " + std::to_string(value) + " reads back otherwise");
+    Check(HexTextToNumber("&h" + lower) == value,
+          "the small-letter hex rendering of " + std::to_string(value) + " reads back otherwise");
     if (value < (std::int64_t{1} << 52))
-      Check(ReadNumber("&H" + text) == static_cast<double>(value), "number reading of the hex rendering of " + std::to_string(value));
+      Check(ReadNumber("&H" + text) == static_cast<double>(value),
+            "number reading of the hex rendering of " + std::to_string(value));
   }
 }
 

@@ -25,7 +25,8 @@ namespace {
 constexpr std::int64_t kPastTheEnd = 8;
 
 bool IsCompletion(const Message& m) {
-  return m.icon == MessageIcon::Information && m.title == kCompletionTitle && m.text == kCompletionText;
+  return m.icon == MessageIcon::Information && m.title == kCompletionTitle &&
+         m.text == kCompletionText;
 }
 
 // The positions the plan's walk can write, the high byte of a word included: from the start to
@@ -50,7 +51,8 @@ void CheckReach(const Bytes& before, const Bytes& after, const Reach& reach) {
   const std::size_t longest = std::max(before.size(), after.size());
   for (std::size_t i = 0; i < longest; ++i) {
     if (touchable(i)) continue;
-    Check(i < after.size(), "the file lost a byte outside the walk at position " + std::to_string(i + 1));
+    Check(i < after.size(),
+          "the file lost a byte outside the walk at position " + std::to_string(i + 1));
     // Past the old end only the gap before a written byte can appear, and it holds 0.
     const std::uint8_t was = i < before.size() ? before[i] : 0;
     Check(after[i] == was, "a byte outside the walk changed at position " + std::to_string(i + 1));
@@ -70,13 +72,14 @@ void CheckReplay(const Bytes& before, const PassOutcome& run, const PassPlan& pl
     const std::string& text = run.messages[0].text;
     const std::size_t at = text.find("at position &H");
     Check(at != std::string::npos, "a failed word write whose box names no position");
-    const std::int64_t position = HexTextToNumber(text.substr(at + 12, text.find(':', at) - at - 12));
+    const std::int64_t position =
+        HexTextToNumber(text.substr(at + 12, text.find(':', at) - at - 12));
     Check(position >= 1 && static_cast<std::size_t>(position) <= run.file.size(),
           "the low byte the box names is not in the file");
     Put(replayed, position, run.file[static_cast<std::size_t>(position - 1)]);
   }
   Check(replayed == run.file, "the file is not the old file with the logged writes made, at " +
-                                 FirstDifference(run.file, replayed));
+                                  FirstDifference(run.file, replayed));
 }
 
 }  // namespace
@@ -88,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool backup = input.head.Chance(50);
   PassInput in = DecodePass(input.rest);
   in.settings.chkBackup = backup;
-  FileFaults faults =
-      pass_cases::RandomFaults(input.head, static_cast<int>(in.file.size()), Scratch::Get().Target());
+  FileFaults faults = pass_cases::RandomFaults(input.head, static_cast<int>(in.file.size()),
+                                               Scratch::Get().Target());
   const auto fileSize = static_cast<std::int64_t>(in.file.size());
 
   Session fast(in);
@@ -102,12 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string logBefore = State().log.Text();
   const std::size_t firstLine = State().log.LineCount();
-  const StartState start{State().predefinedCursor, State().slope, State().random, in.start.earlierRun};
+  const StartState start{State().predefinedCursor, State().slope, State().random,
+                         in.start.earlierRun};
   if (noBackupFolder) std::filesystem::remove_all(Scratch::Get().Backups());
 
   SetFileFaults(&faults);
-  const RunOutcome result =
-      erode ? Erode(fast.Inputs(), in.options) : RunPass(plan, fast.Inputs(), Scratch::Get().Target(), in.options);
+  const RunOutcome result = erode
+                                ? Erode(fast.Inputs(), in.options)
+                                : RunPass(plan, fast.Inputs(), Scratch::Get().Target(), in.options);
   SetFileFaults(nullptr);
   const PassOutcome run = Capture(result, fast);
   const bool backupTaken = std::filesystem::exists(Scratch::Get().Backup());
@@ -134,12 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(!(fast.settings.chkBackup && noBackupFolder), "a run went ahead without its backup");
     Check(backupTaken == fast.settings.chkBackup, "a backup was taken unasked, or not when asked");
     if (backupTaken)
-      Check(ReadFile(Scratch::Get().Backup()) == in.file, "the backup is not the file before the run");
+      Check(ReadFile(Scratch::Get().Backup()) == in.file,
+            "the backup is not the file before the run");
   }
   if (result == RunOutcome::Completed)
-    Check(run.messages.size() == 1 && IsCompletion(run.messages[0]) &&
-              run.status == kFinishedStatus,
-          "a completed pass did not end with its box and status");
+    Check(
+        run.messages.size() == 1 && IsCompletion(run.messages[0]) && run.status == kFinishedStatus,
+        "a completed pass did not end with its box and status");
   else
     Check(run.messages.size() == 1 && run.messages[0].icon == MessageIcon::Error,
           "a failed pass did not show one error box");
@@ -154,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const RunOutcome referenceResult = RunReferencePass(plan, reference.Inputs());
   SetFileFaults(nullptr);
   const PassOutcome slow = Capture(referenceResult, reference);
-  if (!(run == slow)) Broken("the fast pass and one access at a time differ in " + Difference(run, slow));
+  if (!(run == slow))
+    Broken("the fast pass and one access at a time differ in " + Difference(run, slow));
   return 0;
 }

@@ -32,11 +32,12 @@ std::int64_t AnyPosition(Choices& g) {
 
 std::int32_t AnyValue(Choices& g) {
   if (g.Chance(70)) return g.Int(-70000, 70000);
-  return pass_cases::Pick<std::int32_t>(g, {-1, 0, 255, 256, 65535, 65536, -32768, INT32_MIN, INT32_MAX});
+  return pass_cases::Pick<std::int32_t>(
+      g, {-1, 0, 255, 256, 65535, 65536, -32768, INT32_MIN, INT32_MAX});
 }
 
 struct Disk {
-  Bytes bytes;         // what the target should hold
+  Bytes bytes;          // what the target should hold
   bool present = true;  // the target exists
 };
 
@@ -45,7 +46,8 @@ void CheckDisk(const Disk& disk, const std::string& what) {
   Check(std::filesystem::exists(path) == disk.present, what + ": the target appeared or vanished");
   if (disk.present) {
     const Bytes file = ReadFile(path);
-    Check(file == disk.bytes, what + ": the file is not what the accesses say, at " + FirstDifference(file, disk.bytes));
+    Check(file == disk.bytes, what + ": the file is not what the accesses say, at " +
+                                  FirstDifference(file, disk.bytes));
   }
 }
 
@@ -99,7 +101,8 @@ void Helpers(Choices& g) {
     if (kind == 1) result = ReadWordAt(position, value);
     if (kind == 2) result = WriteByteAt(position, value);
     if (kind == 3) result = WriteWordAt(position, value);
-    const bool closeFailed = closesBefore < faults.closeFailsAt && faults.closes >= faults.closeFailsAt;
+    const bool closeFailed =
+        closesBefore < faults.closeFailsAt && faults.closes >= faults.closeFailsAt;
 
     if (!valid || !disk.present) {
       Check(!result, what + ": an access that cannot be made reports success");
@@ -116,9 +119,11 @@ void Helpers(Choices& g) {
       // nothing is read, and the read may or may not get that far.
       const bool mustFail = closeFailed || (reaches && faults.readLimit < disk.bytes.size());
       if (mustFail) Check(!result, what + ": a read that a fault hit reports success");
-      if (!reaches && !closeFailed) Check(static_cast<bool>(result), what + ": a read without a fault failed");
+      if (!reaches && !closeFailed)
+        Check(static_cast<bool>(result), what + ": a read without a fault failed");
       if (result) {
-        Check(value == ValueAt(disk.bytes, position, word), what + ": the value read is not the file's");
+        Check(value == ValueAt(disk.bytes, position, word),
+              what + ": the value read is not the file's");
       } else {
         Check(value == given, what + ": a failed read stored a value");
       }
@@ -139,7 +144,9 @@ void Helpers(Choices& g) {
                                    static_cast<std::uint8_t>(pattern >> 8)};
     const bool reaches = offset + width > faults.writeLimit;
     std::size_t landed = width;
-    if (reaches) landed = offset >= faults.writeLimit ? 0 : static_cast<std::size_t>(faults.writeLimit - offset);
+    if (reaches)
+      landed =
+          offset >= faults.writeLimit ? 0 : static_cast<std::size_t>(faults.writeLimit - offset);
     if (reaches) {
       Check(!result && result.stage == AccessResult::Stage::Transfer,
             what + ": a write that reached a full disk reports success");
@@ -150,7 +157,8 @@ void Helpers(Choices& g) {
     } else {
       Check(static_cast<bool>(result), what + ": a write without a fault failed");
     }
-    for (std::size_t i = 0; i < landed; ++i) Put(disk.bytes, position + static_cast<std::int64_t>(i), bytes[i]);
+    for (std::size_t i = 0; i < landed; ++i)
+      Put(disk.bytes, position + static_cast<std::int64_t>(i), bytes[i]);
     CheckDisk(disk, what);
   }
   SetFileFaults(nullptr);
@@ -166,12 +174,14 @@ void Pass(Choices& head, Choices& g) {
   FileFaults faults;
   faults.path = Scratch::Get().Target();
   if (fault == Fault::Write || fault == Fault::WriteAndClose) {
-    faults.writeLimit = static_cast<std::uint64_t>(head.Int(0, static_cast<int>(in.file.size()) + 10));
+    faults.writeLimit =
+        static_cast<std::uint64_t>(head.Int(0, static_cast<int>(in.file.size()) + 10));
     faults.writeError = head.Chance(50) ? ENOSPC : EIO;
   }
   if (fault == Fault::Close || fault == Fault::WriteAndClose) faults.closeFailsAt = head.Int(1, 2);
   const std::size_t memoryLimit =
-      fault == Fault::Memory ? pass_cases::Pick<std::size_t>(head, {1, 300, 1000, 3000, 100000}) : SIZE_MAX;
+      fault == Fault::Memory ? pass_cases::Pick<std::size_t>(head, {1, 300, 1000, 3000, 100000})
+                             : SIZE_MAX;
 
   // Without faults, logging every write.
   Session clean(in);
@@ -188,7 +198,8 @@ void Pass(Choices& head, Choices& g) {
   for (std::size_t i = firstLine; i < State().log.LineCount(); ++i) {
     lines.push_back(State().log.Line(i));
     LoggedWrite w;
-    Check(ParseLine(lines.back(), longForm, w), "a log line that does not read back: " + lines.back());
+    Check(ParseLine(lines.back(), longForm, w),
+          "a log line that does not read back: " + lines.back());
     writes.push_back(w);
   }
   const Bytes cleanFile = ReadFile(Scratch::Get().Target());
@@ -203,41 +214,51 @@ void Pass(Choices& head, Choices& g) {
   // The same pass with the faults and the input's own logging.
   Session faulted(in);
   PassPlan faultedPlan;
-  Check(!PlanPass(faulted.Inputs(), faulted.settings.optLong, faultedPlan), "settings planned again without logging are refused");
+  Check(!PlanPass(faulted.Inputs(), faulted.settings.optLong, faultedPlan),
+        "settings planned again without logging are refused");
   PassOptions options = in.options;
   options.logMemoryLimit = memoryLimit;
   SetFileFaults(&faults);
-  const RunOutcome result = RunPass(faultedPlan, faulted.Inputs(), Scratch::Get().Target(), options);
+  const RunOutcome result =
+      RunPass(faultedPlan, faulted.Inputs(), Scratch::Get().Target(), options);
   SetFileFaults(nullptr);
   const Bytes file = ReadFile(Scratch::Get().Target());
   const std::vector<Message>& messages = Recorded().messages;
   const bool closeFailed = faults.closeFailsAt > 0 && faults.closes >= faults.closeFailsAt;
-  const bool memoryStop = messages.size() == 1 && messages[0].text.find("filled the memory") != std::string::npos;
+  const bool memoryStop =
+      messages.size() == 1 && messages[0].text.find("filled the memory") != std::string::npos;
 
   // How many of the clean pass's writes the file and the log must hold.
   std::size_t made = writes.size();
   if (stop < writes.size()) {
     made = stop;
-    Check(result == RunOutcome::Failed, "a pass reports success though a write reached a full disk");
-    Check(messages.size() == 1 && messages[0].text.find("at position &H" + HexRender(writes[stop].position) + ":") != std::string::npos,
+    Check(result == RunOutcome::Failed,
+          "a pass reports success though a write reached a full disk");
+    Check(messages.size() == 1 &&
+              messages[0].text.find("at position &H" + HexRender(writes[stop].position) + ":") !=
+                  std::string::npos,
           "the box does not name the first write that failed");
   } else if (closeFailed) {
     Check(result == RunOutcome::Failed, "a pass reports success though closing the target failed");
   } else if (memoryStop) {
-    Check(fault == Fault::Memory && faulted.settings.chkLog, "a pass stopped for memory it was not short of");
+    Check(fault == Fault::Memory && faulted.settings.chkLog,
+          "a pass stopped for memory it was not short of");
     Check(result == RunOutcome::Failed, "a pass stopped for memory reports success");
     made = State().log.LineCount() - firstLine;
     Check(made <= writes.size(), "a pass stopped for memory logged more than the whole pass");
   } else {
     Check(result == RunOutcome::Completed, "a pass that no fault hit did not complete");
-    Check(file == cleanFile, "a pass that no fault hit left another file, at " + FirstDifference(file, cleanFile));
+    Check(file == cleanFile,
+          "a pass that no fault hit left another file, at " + FirstDifference(file, cleanFile));
     Check(messages == cleanMessages, "a pass that no fault hit showed other boxes");
   }
 
   if (faulted.settings.chkLog) {
-    Check(State().log.LineCount() - firstLine == made, "the log does not hold one line per write made");
+    Check(State().log.LineCount() - firstLine == made,
+          "the log does not hold one line per write made");
     for (std::size_t k = 0; k < made; ++k)
-      Check(State().log.Line(firstLine + k) == lines[k], "a log line differs from the pass without faults");
+      Check(State().log.Line(firstLine + k) == lines[k],
+            "a log line differs from the pass without faults");
   }
   Bytes expected = in.file;
   for (std::size_t k = 0; k < made; ++k) {
@@ -246,9 +267,11 @@ void Pass(Choices& head, Choices& g) {
     if (plan.word) Put(expected, writes[k].position + 1, static_cast<std::uint8_t>(pattern >> 8));
   }
   // A word that the full disk cut in half keeps its low byte.
-  if (made < writes.size() && plan.word && static_cast<std::uint64_t>(writes[made].position) == faults.writeLimit)
+  if (made < writes.size() && plan.word &&
+      static_cast<std::uint64_t>(writes[made].position) == faults.writeLimit)
     Put(expected, writes[made].position, static_cast<std::uint8_t>(writes[made].value & 0xFF));
-  Check(file == expected, "the file is not the old file with the writes made, at " + FirstDifference(file, expected));
+  Check(file == expected,
+        "the file is not the old file with the writes made, at " + FirstDifference(file, expected));
 }
 
 }  // namespace

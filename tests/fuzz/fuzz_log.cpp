@@ -81,8 +81,13 @@ std::uint64_t AnyPosition(Choices& g) {
   switch (g.Int(0, 3)) {
     case 0: position = static_cast<std::uint64_t>(g.Int(0, 300)); break;
     // Around a change of the high 32 bits, which a piece of records shares.
-    case 1: position = (static_cast<std::uint64_t>(g.Int(0, 3)) << 32) + static_cast<std::uint64_t>(g.Int(-3, 3)); break;
-    case 2: position = static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(g.Int(-3, 3)); break;
+    case 1:
+      position = (static_cast<std::uint64_t>(g.Int(0, 3)) << 32) +
+                 static_cast<std::uint64_t>(g.Int(-3, 3));
+      break;
+    case 2:
+      position = static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(g.Int(-3, 3));
+      break;
     default: position = g.Any<std::uint64_t>(); break;
   }
   return position > kLogPositionsUpTo ? position & kLogPositionsUpTo : position;
@@ -96,7 +101,9 @@ std::int32_t AnyValue(Choices& g) {
 std::int64_t AnyStep(Choices& g) {
   switch (g.Int(0, 2)) {
     case 0: return g.Int(-3, 3);
-    case 1: return pass_cases::Pick<std::int64_t>(g, {std::int64_t{1} << 32, -(std::int64_t{1} << 32), 4000, -4000, 65536});
+    case 1:
+      return pass_cases::Pick<std::int64_t>(
+          g, {std::int64_t{1} << 32, -(std::int64_t{1} << 32), 4000, -4000, 65536});
     default: return g.Any<std::int64_t>();
   }
 }
@@ -106,15 +113,18 @@ std::int64_t AnyStep(Choices& g) {
 std::size_t StretchInside(std::uint64_t first, std::int64_t step, std::size_t count) {
   if (kLogPositionsUpTo == UINT64_MAX) return count;
   std::size_t inside = 0;
-  for (__int128 position = first; inside < count && position >= 0 && position <= kLogPositionsUpTo; position += step)
+  for (__int128 position = first; inside < count && position >= 0 && position <= kLogPositionsUpTo;
+       position += step)
     ++inside;
   return inside;
 }
 
 void CheckLine(const CorruptionLog& log, const PlainLog& plain, std::size_t i) {
   const std::string line = log.Line(i);
-  Check(line == plain.lines[i], "line " + std::to_string(i) + " reads '" + line + "', not '" + plain.lines[i] + "'");
-  Check(log.PositionOf(i) == plain.positions[i], "line " + std::to_string(i) + " names another position");
+  Check(line == plain.lines[i],
+        "line " + std::to_string(i) + " reads '" + line + "', not '" + plain.lines[i] + "'");
+  Check(log.PositionOf(i) == plain.positions[i],
+        "line " + std::to_string(i) + " names another position");
   Check(line.size() <= log.MaxLineLength(), "line " + std::to_string(i) + " '" + line +
                                                 "' is longer than the longest line can be, " +
                                                 std::to_string(log.MaxLineLength()));
@@ -141,7 +151,8 @@ void CheckAll(const CorruptionLog& log, const PlainLog& plain) {
     longest = std::max(longest, line.size());
     text += line;
     text += "\r\n";
-    Check(log.PositionOf(i) == plain.positions[i], "line " + std::to_string(i) + " names another position");
+    Check(log.PositionOf(i) == plain.positions[i],
+          "line " + std::to_string(i) + " names another position");
   }
   if (log.Text() != text) {
     for (std::size_t i = 0; i < plain.lines.size(); ++i) CheckLine(log, plain, i);
@@ -178,7 +189,8 @@ bool Try(bool spillFails, Change change) {
     change();
     return false;
   } catch (const std::exception& refused) {
-    Check(spillFails, std::string("the log refused a change with room to keep it: ") + refused.what());
+    Check(spillFails,
+          std::string("the log refused a change with room to keep it: ") + refused.what());
     return true;
   }
 }
@@ -223,11 +235,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::int32_t value = AnyValue(g);
         std::uint32_t scatter = g.Any<std::uint32_t>() | 1;
         const std::size_t room = kMostLines - std::min(kMostLines, plain.lines.size());
-        for (auto left = std::min(room, static_cast<std::size_t>(g.Int(0, 1200))); left > 0; --left) {
+        for (auto left = std::min(room, static_cast<std::size_t>(g.Int(0, 1200))); left > 0;
+             --left) {
           scatter ^= scatter << 13;
           scatter ^= scatter >> 17;
           scatter ^= scatter << 5;
-          const std::int64_t jump = style == 0 ? static_cast<std::int64_t>(scatter % 4096) - 2048 : step;
+          const std::int64_t jump =
+              style == 0 ? static_cast<std::int64_t>(scatter % 4096) - 2048 : step;
           position = (position + static_cast<std::uint64_t>(jump)) & kLogPositionsUpTo;
           constexpr std::uint16_t kOldEdges[] = {0, 1, 255, 256, 65535};
           const auto oldValue = style == 0 ? static_cast<std::uint16_t>(scatter >> 16)
@@ -235,7 +249,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           if (style == 0) value = static_cast<std::int32_t>(scatter % 70000) - 4000;
           if (style == 1 && value < INT32_MAX) ++value;
           if (style == 2) {
-            constexpr std::int32_t kEdges[] = {0, 1, 127, 128, 255, 256, 32767, 32768, 65535, 65536, -1, -128, -129, -32768};
+            constexpr std::int32_t kEdges[] = {0,     1,     127,   128, 255,  256,  32767,
+                                               32768, 65535, 65536, -1,  -128, -129, -32768};
             value = kEdges[scatter % std::size(kEdges)];
           }
           const bool refused = Try(spillFails, [&] {
@@ -252,7 +267,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Long enough to be saved in more than one block, not so long that inputs get slow.
         const std::size_t room = kMostLines - std::min(kMostLines, plain.lines.size());
         const std::size_t count = StretchInside(
-            first, step, std::min(room, static_cast<std::size_t>(g.Chance(97) ? g.Int(0, 40) : g.Int(0, 3000))));
+            first, step,
+            std::min(room, static_cast<std::size_t>(g.Chance(97) ? g.Int(0, 40) : g.Int(0, 3000))));
         const auto oldValue = static_cast<std::uint16_t>(g.Any<std::uint16_t>());
         const std::int32_t value = AnyValue(g);
         Try(spillFails, [&] {
@@ -264,8 +280,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 4: {
         const std::size_t lines = plain.lines.size();
-        const std::size_t count = g.Chance(90) ? static_cast<std::size_t>(g.Int(0, static_cast<int>(lines) + 2))
-                                               : g.Any<std::size_t>();
+        const std::size_t count =
+            g.Chance(90) ? static_cast<std::size_t>(g.Int(0, static_cast<int>(lines) + 2))
+                         : g.Any<std::size_t>();
         Try(spillFails, [&] {
           log.TruncateTo(count);
           plain.TruncateTo(count);

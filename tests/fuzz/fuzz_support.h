@@ -3,7 +3,6 @@
 // choices, a scratch folder holding the program folder and the target, and recorders for the
 // status line and the message boxes.
 
-#include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -38,7 +38,9 @@ inline void Check(bool holds, const std::string& what) {
 // Where two files first differ, for a report: "position 5: 3 against 7".
 inline std::string FirstDifference(const Bytes& a, const Bytes& b) {
   for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    const auto shown = [&](const Bytes& f) { return i < f.size() ? std::to_string(f[i]) : std::string("none"); };
+    const auto shown = [&](const Bytes& f) {
+      return i < f.size() ? std::to_string(f[i]) : std::string("none");
+    };
     if (i >= a.size() || i >= b.size() || a[i] != b[i])
       return "position " + std::to_string(i + 1) + ": " + shown(a) + " against " + shown(b);
   }
@@ -90,7 +92,8 @@ inline Bytes ReadFile(const std::filesystem::path& path) {
 
 inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // One scratch folder for the life of the fuzzer process: the program folder, with its Backup

@@ -52,7 +52,9 @@ inline bool ParseLine(std::string_view line, bool longForm, LoggedWrite& write) 
 // The byte or word at a 1-based position; past the end, 0.
 inline std::int64_t ValueAt(const Bytes& file, std::int64_t position, bool word) {
   const auto at = [&](std::int64_t p) -> std::int64_t {
-    return p >= 1 && static_cast<std::uint64_t>(p) <= file.size() ? file[static_cast<std::size_t>(p - 1)] : 0;
+    return p >= 1 && static_cast<std::uint64_t>(p) <= file.size()
+               ? file[static_cast<std::size_t>(p - 1)]
+               : 0;
   };
   return word ? at(position) | (at(position + 1) << 8) : at(position);
 }
@@ -72,14 +74,16 @@ inline void ReplayLog(const Quarnel32::CorruptionLog& log, std::size_t first, bo
     const std::string line = log.Line(i);
     LoggedWrite w;
     Check(ParseLine(line, longForm, w), "a log line that does not read back: " + line);
-    Check(w.position >= 1 && w.position <= 1 << 20, "a log line naming no position of the file: " + line);
+    Check(w.position >= 1 && w.position <= 1 << 20,
+          "a log line naming no position of the file: " + line);
     Check(log.PositionOf(i) == static_cast<std::uint64_t>(w.position),
           "PositionOf differs from the position the line shows: " + line);
     if (w.hasOld)
       Check(w.oldValue == ValueAt(file, w.position, word),
             "a log line whose old value is not what the file held there: " + line);
     if (word) {
-      Check(w.value >= -32768 && w.value <= 65535, "a word logged outside -32768 to 65535: " + line);
+      Check(w.value >= -32768 && w.value <= 65535,
+            "a word logged outside -32768 to 65535: " + line);
       const auto pattern = static_cast<std::uint16_t>(w.value);
       Put(file, w.position, static_cast<std::uint8_t>(pattern & 0xFF));
       Put(file, w.position + 1, static_cast<std::uint8_t>(pattern >> 8));

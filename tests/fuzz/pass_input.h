@@ -43,26 +43,61 @@ struct PassInput {
 // conversions change their minds.
 inline std::string WildText(Choices& g) {
   switch (g.Int(0, 2)) {
-    case 0:
-      return g.Text(24);
+    case 0: return g.Text(24);
     case 1:
-      return std::to_string(g.Int(-70000, 70000)) + pass_cases::Pick<std::string>(g, {"", ".5", "e0", " "});
+      return std::to_string(g.Int(-70000, 70000)) +
+             pass_cases::Pick<std::string>(g, {"", ".5", "e0", " "});
     default:
-      return pass_cases::Pick<std::string>(
-          g, {"", " ", "&H", "&h1f", "-0", "1E3", "1D2", "0.5", "2.5", "-2.5", "32767", "-32768",
-              "32768", "65535", "65536", "-1e999", "1e999", "FFFFFFFF", "100000000",
-              "7FFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "10000000000000000", " 1", "1 ", "\t2", "1\n",
-              "+1", ".5", "5.", "1e", "A", "Ax", "0A", "&H&H1", "00000001", "0000000000000001",
-              "1e-300", "-1e-300", "4000", "-4000", "1.5e1"});
+      return pass_cases::Pick<std::string>(g, {"",
+                                               " ",
+                                               "&H",
+                                               "&h1f",
+                                               "-0",
+                                               "1E3",
+                                               "1D2",
+                                               "0.5",
+                                               "2.5",
+                                               "-2.5",
+                                               "32767",
+                                               "-32768",
+                                               "32768",
+                                               "65535",
+                                               "65536",
+                                               "-1e999",
+                                               "1e999",
+                                               "FFFFFFFF",
+                                               "100000000",
+                                               "7FFFFFFFFFFFFFFF",
+                                               "FFFFFFFFFFFFFFFF",
+                                               "10000000000000000",
+                                               " 1",
+                                               "1 ",
+                                               "\t2",
+                                               "1\n",
+                                               "+1",
+                                               ".5",
+                                               "5.",
+                                               "1e",
+                                               "A",
+                                               "Ax",
+                                               "0A",
+                                               "&H&H1",
+                                               "00000001",
+                                               "0000000000000001",
+                                               "1e-300",
+                                               "-1e-300",
+                                               "4000",
+                                               "-4000",
+                                               "1.5e1"});
   }
 }
 
 // Replaces, now and then, each text a pass reads.
 inline void MakeTextsWild(Choices& g, PassInput& in) {
   Quarnel32::RunSettings& s = in.settings;
-  for (std::string* text : {&s.txtStart, &s.txtEnd, &s.txtPower, &s.txtSpecific, &s.txtRangeFrom,
-                            &s.txtRangeTo, &s.txtRVal, &in.slope.settings.txtSlopeStart,
-                            &in.slope.settings.txtSlopeStop}) {
+  for (std::string* text :
+       {&s.txtStart, &s.txtEnd, &s.txtPower, &s.txtSpecific, &s.txtRangeFrom, &s.txtRangeTo,
+        &s.txtRVal, &in.slope.settings.txtSlopeStart, &in.slope.settings.txtSlopeStop}) {
     if (g.Chance(12)) *text = WildText(g);
   }
   for (std::string& entry : in.predefined.entries)
@@ -79,14 +114,15 @@ inline PassInput DecodePass(Choices& g) {
   FreshStart();
   pass_cases::RandomState(g);
   const Quarnel32::ProcessState& state = Quarnel32::State();
-  in.start = StartState{state.predefinedCursor, state.slope, state.random,
-                        state.log.LineCount() > 0};
+  in.start =
+      StartState{state.predefinedCursor, state.slope, state.random, state.log.LineCount() > 0};
   FreshStart();
   in.options.windowBytes = pass_cases::RandomWindowBytes(g);
   // The pass's own window holds a whole small file, as this one does, but clearing its megabyte
   // at every run would take most of the fuzzer's time.
   if (in.options.windowBytes == 0 && !g.Chance(20)) in.options.windowBytes = 4096;
-  in.file = g.Chance(15) ? g.Data(static_cast<std::size_t>(size)) : pass_cases::RandomFileBytes(g, size);
+  in.file =
+      g.Chance(15) ? g.Data(static_cast<std::size_t>(size)) : pass_cases::RandomFileBytes(g, size);
   return in;
 }
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtGlobal>
+
 #include <string>
 #include <vector>
 

@@ -34,9 +34,8 @@ const QString kHelpInitialText =
     QStringLiteral("Please select an item at left to get more information.\n");
 
 const QStringList kTopicNames = {
-    "Ending Offset", "Erode as Byte",        "Erode as Long",
-    "Log Quarnel Process", "Power",          "Random",
-    "Replacement Value",   "Specific Replacement", "Starting Offset"};
+    "Ending Offset", "Erode as Byte",     "Erode as Long",        "Log Quarnel Process", "Power",
+    "Random",        "Replacement Value", "Specific Replacement", "Starting Offset"};
 
 void ClickTopic(QWidget& window, int row) {
   QListWidget* list = TopicList(window);
@@ -243,8 +242,10 @@ void TestHelpAbout::arrowKeysShowEachTopicInTurn() {
   frmHelp& help = *OpenHelpWindow();
   QListWidget* list = TopicList(help);
   // As the list leaves itself on taking the focus: the first topic current, nothing selected.
-  list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
-  QTest::keyClick(list, Qt::Key_Down);  // nothing selected yet: the first arrow shows the first topic
+  list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
+                                          QItemSelectionModel::NoUpdate);
+  QTest::keyClick(list,
+                  Qt::Key_Down);  // nothing selected yet: the first arrow shows the first topic
   QCOMPARE(list->currentRow(), 0);
   QString previous = HelpText(help)->toPlainText();
   QVERIFY(previous.startsWith("This is the offset that the corruption will end at."));
@@ -257,8 +258,9 @@ void TestHelpAbout::arrowKeysShowEachTopicInTurn() {
   }
   QVERIFY(previous.endsWith("add 1 to the offset.)"));  // the last topic, Starting Offset
   QTest::keyClick(list, Qt::Key_Home);
-  QVERIFY(HelpText(help)->toPlainText().startsWith("This is the offset that the corruption will "
-                                                   "end at."));
+  QVERIFY(
+      HelpText(help)->toPlainText().startsWith("This is the offset that the corruption will "
+                                               "end at."));
 }
 
 void TestHelpAbout::readHelpWithoutSelectionLeavesTheText() {
@@ -380,7 +382,7 @@ void TestHelpAbout::aboutShowsTwelveLines() {
                              "results of this tool can be quite interesting, depending upon what "
                              "type of file you use it on.  Beware, it does NOT back up your "
                              "files!"));
-  QVERIFY2(lines[7].startsWith("Quarnel v.3 "), qPrintable(lines[7]));  // the credit
+  QVERIFY2(lines[7].startsWith("Quarnel v.3 "), qPrintable(lines[7]));             // the credit
   QVERIFY2(lines[9].endsWith('.') && lines[9].size() > 20, qPrintable(lines[9]));  // the idea
   QVERIFY2(lines[11].contains("Quarnel v.3") &&
                lines[11].contains(QRegularExpression("\\b(19|20)\\d\\d\\b")),

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -278,8 +279,10 @@ void TestLoadSaveDialogs::dialogsHaveTheirCaptionsFontsAndTabOrder() {
 void TestLoadSaveDialogs::saveButtonsAreBold_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("caption");
-  QTest::newRow("cmdSave") << "cmdSave" << "Save";
-  QTest::newRow("cmdCancel") << "cmdCancel" << "Cancel";
+  QTest::newRow("cmdSave") << "cmdSave"
+                           << "Save";
+  QTest::newRow("cmdCancel") << "cmdCancel"
+                             << "Cancel";
 }
 
 void TestLoadSaveDialogs::saveButtonsAreBold() {

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QtTest>
+
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -531,10 +532,10 @@ void TestLogView::keysReachEveryLineOfAHugeLog() {
   };
   for (const Step& step : steps) {
     QTest::keyClick(&view, step.key, step.modifiers);
-    QVERIFY2(ShowsLinesFrom(view, log, step.top),
-             qPrintable(QString("line %1 expected on top, not: %2")
-                            .arg(step.top)
-                            .arg(SelectRow(view, 0))));
+    QVERIFY2(
+        ShowsLinesFrom(view, log, step.top),
+        qPrintable(
+            QString("line %1 expected on top, not: %2").arg(step.top).arg(SelectRow(view, 0))));
     // The bar stands at its ends exactly when the first or the last line is in view.
     QCOMPARE(bar->value() == 0, step.top == 0);
     QCOMPARE(bar->value() == bar->maximum(), step.top == end);

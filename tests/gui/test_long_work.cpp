@@ -420,8 +420,10 @@ class TestLongWork : public QObject {
   void restoreShowsProgressWithoutCancel_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("status");
-    QTest::newRow("Restore") << "cmdRestore" << "File Restored";
-    QTest::newRow("Re-Erode") << "cmdReErode" << "Finished Corruption!";
+    QTest::newRow("Restore") << "cmdRestore"
+                             << "File Restored";
+    QTest::newRow("Re-Erode") << "cmdReErode"
+                              << "Finished Corruption!";
   }
 
   void restoreShowsProgressWithoutCancel() {

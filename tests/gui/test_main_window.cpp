@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
 #include <climits>
 #include <functional>
 #include <memory>
@@ -192,9 +193,7 @@ struct Session {
     QVERIFY(QTest::qWaitForWindowActive(&window));
   }
   [[nodiscard]] QString workingCopy() const { return process.path("quarnel.dat"); }
-  [[nodiscard]] QString backup(const QString& name) const {
-    return process.path("Backup/" + name);
-  }
+  [[nodiscard]] QString backup(const QString& name) const { return process.path("Backup/" + name); }
 };
 
 }  // namespace
@@ -297,12 +296,18 @@ class TestMainWindow : public QObject {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("box");
     const std::pair<const char*, const char*> boxes[] = {
-        {"frmMain", "txtStart"},          {"frmMain", "txtEnd"},
-        {"frmMain", "txtSpecific"},       {"frmMain", "txtRangeFrom"},
-        {"frmMain", "txtRangeTo"},        {"frmMain", "txtRVal"},
-        {"frmMain", "Text2"},             {"frmMain", "txtPower"},
-        {"frmSlopeSet", "txtSlopeStart"}, {"frmSlopeSet", "txtSlopeStop"},
-        {"frmPredefined", "txtAdd"},      {"frmLoad", "txtFileName"},
+        {"frmMain", "txtStart"},
+        {"frmMain", "txtEnd"},
+        {"frmMain", "txtSpecific"},
+        {"frmMain", "txtRangeFrom"},
+        {"frmMain", "txtRangeTo"},
+        {"frmMain", "txtRVal"},
+        {"frmMain", "Text2"},
+        {"frmMain", "txtPower"},
+        {"frmSlopeSet", "txtSlopeStart"},
+        {"frmSlopeSet", "txtSlopeStop"},
+        {"frmPredefined", "txtAdd"},
+        {"frmLoad", "txtFileName"},
         {"frmSaveText", "txtFileName"},
     };
     for (const auto& [window, box] : boxes) QTest::addRow("%s.%s", window, box) << window << box;
@@ -384,9 +389,9 @@ class TestMainWindow : public QObject {
     QCOMPARE(Menu(window, "mnuHelp_Help")->text(), QString("&Help"));
     QCOMPARE(Menu(window, "mnuHelp_About")->text(), QString("&About"));
     const QList<QAction*> fileEntries = Find<QMenu>(window, "mnuFile")->actions();
-    QCOMPARE(fileEntries, (QList<QAction*>{Menu(window, "mnuFile_Load"),
-                                           Menu(window, "mnuFile_Space001"),
-                                           Menu(window, "mnuFile_Exit")}));
+    QCOMPARE(fileEntries,
+             (QList<QAction*>{Menu(window, "mnuFile_Load"), Menu(window, "mnuFile_Space001"),
+                              Menu(window, "mnuFile_Exit")}));
   }
 
   void look() {
@@ -493,12 +498,12 @@ class TestMainWindow : public QObject {
     FreshProcess process;
     frmMain window;
     const QStringList expected = {
-        "cmdErode",    "chkBackup",       "txtStart",   "txtEnd",      "txtSpecific",
-        "optSrchSpcfc", "optAllBytes",    "optRange",   "txtRangeFrom", "txtRangeTo",
-        "optSpecificByte", "optRandom",   "optIncrease", "Text2",      "optDecrease",
-        "txtRVal",     "txtPower",        "optByte",    "optLong",     "optSetPower",
-        "optRanPower", "cmdReErode",      "cmdRestore", "optPredefined", "optSlope",
-        "chkLog",      "cmdSaveLog",      "txtLog"};
+        "cmdErode",        "chkBackup",   "txtStart",    "txtEnd",        "txtSpecific",
+        "optSrchSpcfc",    "optAllBytes", "optRange",    "txtRangeFrom",  "txtRangeTo",
+        "optSpecificByte", "optRandom",   "optIncrease", "Text2",         "optDecrease",
+        "txtRVal",         "txtPower",    "optByte",     "optLong",       "optSetPower",
+        "optRanPower",     "cmdReErode",  "cmdRestore",  "optPredefined", "optSlope",
+        "chkLog",          "cmdSaveLog",  "txtLog"};
     QWidget* first = Find(window, "cmdErode");
     QStringList chain = {first->objectName()};
     for (QWidget* widget = NextTabStop(first); widget != first && chain.size() < expected.size();
@@ -546,10 +551,14 @@ class TestMainWindow : public QObject {
     QTest::addColumn<int>("length");
     QTest::addColumn<QString>("decimal");
     QTest::addColumn<QString>("hex");
-    QTest::newRow("empty") << 0 << "0" << "0";
-    QTest::newRow("4096 bytes") << 4096 << "4096" << "1000";
-    QTest::newRow("2000 bytes") << 2000 << "2000" << "7D0";
-    QTest::newRow("255 bytes") << 255 << "255" << "FF";
+    QTest::newRow("empty") << 0 << "0"
+                           << "0";
+    QTest::newRow("4096 bytes") << 4096 << "4096"
+                                << "1000";
+    QTest::newRow("2000 bytes") << 2000 << "2000"
+                                << "7D0";
+    QTest::newRow("255 bytes") << 255 << "255"
+                               << "FF";
   }
 
   void loadShowsTheFile() {
@@ -688,9 +697,9 @@ class TestMainWindow : public QObject {
     Find<QCheckBox>(s.window, "chkBackup")->setChecked(false);
     Click(s.window, "cmdErode");
     QCOMPARE(ReadFile(path), Bytes({0, 7, 0, 7, 0, 7}));
-    QCOMPARE(LogLines(), (QStringList{"Replaced offset &H2(9) with 7",
-                                      "Replaced offset &H4(9) with 7",
-                                      "Replaced offset &H6(9) with 7"}));
+    QCOMPARE(LogLines(),
+             (QStringList{"Replaced offset &H2(9) with 7", "Replaced offset &H4(9) with 7",
+                          "Replaced offset &H6(9) with 7"}));
     QVERIFY(!QFile::exists(s.backup("game.bin")));
 
     // Unticked, Log Corruption keeps the log as it was.
@@ -716,12 +725,18 @@ class TestMainWindow : public QObject {
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("message");
     const QString startMessage = QString::fromLatin1(Quarnel32::kStartCheckMessage);
-    QTest::newRow("start 0") << "0" << "4" << startMessage;
-    QTest::newRow("start -1") << "-1" << "4" << startMessage;
-    QTest::newRow("start empty") << "" << "4" << startMessage;
-    QTest::newRow("start 0A") << "0A" << "4" << startMessage;
+    QTest::newRow("start 0") << "0"
+                             << "4" << startMessage;
+    QTest::newRow("start -1") << "-1"
+                              << "4" << startMessage;
+    QTest::newRow("start empty") << ""
+                                 << "4" << startMessage;
+    QTest::newRow("start 0A") << "0A"
+                              << "4" << startMessage;
     QTest::newRow("end one past the length")
-        << "1" << "11" << "Ending Offset larger than file size!  The file is 16 bytes long.";
+        << "1"
+        << "11"
+        << "Ending Offset larger than file size!  The file is 16 bytes long.";
   }
 
   void refusedRunsChangeNothing() {
@@ -888,12 +903,18 @@ class TestMainWindow : public QObject {
   void longAdjustsThePower_data() {
     QTest::addColumn<QString>("power");
     QTest::addColumn<QString>("afterLong");
-    QTest::newRow("1") << "1" << "2";
-    QTest::newRow("01") << "01" << "01";
-    QTest::newRow("blank before") << " 1" << " 1";
-    QTest::newRow("blank after") << "1 " << "1 ";
-    QTest::newRow("2") << "2" << "2";
-    QTest::newRow("10") << "10" << "10";
+    QTest::newRow("1") << "1"
+                       << "2";
+    QTest::newRow("01") << "01"
+                        << "01";
+    QTest::newRow("blank before") << " 1"
+                                  << " 1";
+    QTest::newRow("blank after") << "1 "
+                                 << "1 ";
+    QTest::newRow("2") << "2"
+                       << "2";
+    QTest::newRow("10") << "10"
+                        << "10";
   }
 
   void longAdjustsThePower() {
@@ -916,10 +937,10 @@ class TestMainWindow : public QObject {
     QTest::addColumn<bool>("predefinedShown");
     QTest::newRow("Slope") << QStringList{"optSlope"} << true << false;
     QTest::newRow("Predefined") << QStringList{"optPredefined"} << false << true;
-    QTest::newRow("Slope, then Predefined") << QStringList{"optSlope", "optPredefined"} << false
-                                            << true;
-    QTest::newRow("Predefined, then Slope") << QStringList{"optPredefined", "optSlope"} << true
-                                            << false;
+    QTest::newRow("Slope, then Predefined")
+        << QStringList{"optSlope", "optPredefined"} << false << true;
+    QTest::newRow("Predefined, then Slope")
+        << QStringList{"optPredefined", "optSlope"} << true << false;
     QTest::newRow("Slope twice") << QStringList{"optSlope", "optSlope"} << true << false;
     QTest::newRow("Slope, Predefined, Random")
         << QStringList{"optSlope", "optPredefined", "optRandom"} << false << false;
@@ -1170,12 +1191,18 @@ class TestMainWindow : public QObject {
   void focusIsVisible_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("control");
-    QTest::newRow("log panel") << "frmMain" << "txtLog";
-    QTest::newRow("empty predefined values list") << "frmPredefined" << "Lst";
-    QTest::newRow("default Load button") << "frmLoad" << "cmdLoad";
-    QTest::newRow("default Save button") << "frmSaveText" << "cmdSave";
-    QTest::newRow("empty file list of the open-file dialog") << "frmLoad" << "File";
-    QTest::newRow("empty file list of the save dialog") << "frmSaveText" << "File";
+    QTest::newRow("log panel") << "frmMain"
+                               << "txtLog";
+    QTest::newRow("empty predefined values list") << "frmPredefined"
+                                                  << "Lst";
+    QTest::newRow("default Load button") << "frmLoad"
+                                         << "cmdLoad";
+    QTest::newRow("default Save button") << "frmSaveText"
+                                         << "cmdSave";
+    QTest::newRow("empty file list of the open-file dialog") << "frmLoad"
+                                                             << "File";
+    QTest::newRow("empty file list of the save dialog") << "frmSaveText"
+                                                        << "File";
   }
 
   void focusIsVisible() {
@@ -1262,9 +1289,9 @@ class TestMainWindow : public QObject {
     QList<QAbstractButton*> buttons;
     WithModal(
         [&] {
-          sink.ShowMessage(error ? Quarnel32::MessageIcon::Error
-                                 : Quarnel32::MessageIcon::Information,
-                           "Error:", "first line\r\nsecond line");
+          sink.ShowMessage(
+              error ? Quarnel32::MessageIcon::Error : Quarnel32::MessageIcon::Information,
+              "Error:", "first line\r\nsecond line");
         },
         [&](QWidget* shown) {
           auto* box = qobject_cast<QMessageBox*>(shown);

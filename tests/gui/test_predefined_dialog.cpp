@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
+
 #include <string>
 #include <vector>
 
@@ -218,7 +219,9 @@ void TestPredefinedDialog::readingCreatesTheWindowOnceAndGivesEntriesAsTyped() {
   QVERIFY(predefined.Exists());
   QVERIFY(predefined.Instance().isHidden());  // reading creates without showing
 
-  const QString typed[] = {"12abc", "", " -5 ", QString::fromUtf8("\xC3\xA4" "1")};
+  const QString typed[] = {"12abc", "", " -5 ",
+                           QString::fromUtf8("\xC3\xA4"
+                                             "1")};
   for (const QString& text : typed) Add(predefined.Instance(), text);
   QCOMPARE(predefined.EntryCount(), 4);
   std::vector<std::string> entries, expected;
@@ -296,8 +299,7 @@ void TestPredefinedDialog::bytePassWritesTheListEntriesInTurn() {
   settings.chkLog = false;
   State().predefinedCursor = 1;  // as loading a target leaves it
 
-  QCOMPARE(Quarnel32::QuarnelByte({settings, slope, predefined}),
-           Quarnel32::RunOutcome::Completed);
+  QCOMPARE(Quarnel32::QuarnelByte({settings, slope, predefined}), Quarnel32::RunOutcome::Completed);
   QCOMPARE(ReadFile(target), QByteArray("\x14\x1e\x0a\x14\x1e", 5));  // 20 30 10 20 30
 }
 

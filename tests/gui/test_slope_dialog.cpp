@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QtTest>
+
 #include <string>
 
 #include "dialogs/frmSlopeSet.h"
@@ -86,10 +87,11 @@ void TestSlopeDialog::windowIsAFixedToolWindowWithItsTexts() {
 
   QCOMPARE(Find<QLabel>(window, "Label1")->text(), QString("Slope from:"));
   QCOMPARE(Find<QLabel>(window, "Label2")->text(), QString("to"));
-  QCOMPARE(Find<QLabel>(window, "Label3")->text(),
-           QString(" The slope features creates a slope in your replacement values.  Default will "
-                   "slope from 0 to 255 using all the values in between.  Sloping up will go from 0 "
-                   "to 255, 0 to 255.  Sloping Up/Down will go 0 to 255 to 0 to 255."));
+  QCOMPARE(
+      Find<QLabel>(window, "Label3")->text(),
+      QString(" The slope features creates a slope in your replacement values.  Default will "
+              "slope from 0 to 255 using all the values in between.  Sloping up will go from 0 "
+              "to 255, 0 to 255.  Sloping Up/Down will go 0 to 255 to 0 to 255."));
   QVERIFY(Find<QLabel>(window, "Label3")->wordWrap());
   QCOMPARE(Find<QRadioButton>(window, "optSlopeUp")->text(), QString("Slope Up Only"));
   // A doubled ampersand shows as one.

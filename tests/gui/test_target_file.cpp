@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtTest>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -517,8 +518,9 @@ void TestTargetFile::restoreWritesIntoTheTargetItself() {
 
 void TestTargetFile::restoreWorksInAFolderThatCannotBeWritten() {
   if (::geteuid() == 0)
-    QSKIP("root writes into read-only folders; restoreWritesIntoTheTargetItself shows that "
-          "no new file is made");
+    QSKIP(
+        "root writes into read-only folders; restoreWritesIntoTheTargetItself shows that "
+        "no new file is made");
   const QByteArray bytes = RandomBytes(5000, 34);
   const QString path = makeTarget("game.bin", bytes);
   loadGood(path);
@@ -609,7 +611,8 @@ void TestTargetFile::writeTextFileWritesTheLogAndOneMoreLineEnd() {
   QFETCH(int, lines);
   Quarnel32::CorruptionLog& log = State().log;
   log.BeginRun("&H1A", false);
-  for (int i = 0; i < lines; ++i) log.Append(static_cast<std::uint64_t>(0x1A + i), 0, 63 + i, i == 0);
+  for (int i = 0; i < lines; ++i)
+    log.Append(static_cast<std::uint64_t>(0x1A + i), 0, 63 + i, i == 0);
   QByteArray expected;
   for (int i = 0; i < lines; ++i) {
     const std::string line = log.Line(static_cast<std::size_t>(i));

@@ -27,9 +27,7 @@ struct ReferencePass {
   AccessResult Replacement(std::int64_t position, std::int32_t& value) const {
     const RunSettings& s = inputs.settings;
     switch (ReplacementModeOf(s)) {
-      case ReplacementMode::Random:
-        value = RandomByteValue(state.random);
-        return {};
+      case ReplacementMode::Random: value = RandomByteValue(state.random); return {};
       case ReplacementMode::Increase:
       case ReplacementMode::Decrease: {
         std::int32_t old = 0;
@@ -44,9 +42,7 @@ struct ReferencePass {
         DoSlopeNumber(inputs.slope);
         value = state.slope.value;
         return {};
-      default:
-        value = ToInteger16(s.txtRVal).value();
-        return {};
+      default: value = ToInteger16(s.txtRVal).value(); return {};
     }
   }
 
@@ -136,6 +132,5 @@ RunOutcome RunReferencePass(const PassPlan& plan, const RunInputs& inputs) {
     return RunOutcome::Failed;
   }
 }
-
 
 }  // namespace Quarnel32
