@@ -32,16 +32,25 @@ std::size_t Part(std::uint64_t rest) {
 struct Checked {
   BpsReader::Checksums sums;
   std::uint64_t targetSize = 0;
-  bool inPlace = true;  // no SourceCopy reads bytes already rewritten
+  bool inPlace = true;        // no SourceCopy reads bytes already rewritten
+  bool copiesTarget = false;  // a TargetCopy reads bytes the patch built
 };
 
 // Builds the target action by action into output, from source (the file as it is) and the patch,
 // taking the target's CRC-32 on the way. In place, output is source, and SourceRead finds its
-// bytes where they are.
+// bytes where they are. A dry run writes nothing and only takes the CRC-32 of what it would
+// build; it cannot perform a TargetCopy, whose bytes would come from what it built.
 class Builder {
  public:
-  Builder(PatchReader& patch, PatchedFile& source, PatchedFile& output, bool inPlace)
-      : patch_(patch), source_(source), output_(output), inPlace_(inPlace), block_(kBlock) {}
+  enum class Writes { Yes, DryRun };
+  Builder(PatchReader& patch, PatchedFile& source, PatchedFile& output, bool inPlace,
+          Writes writes = Writes::Yes)
+      : patch_(patch),
+        source_(source),
+        output_(output),
+        inPlace_(inPlace),
+        dryRun_(writes == Writes::DryRun),
+        block_(kBlock) {}
 
   bool Perform(const BpsReader::Action& action) {
     switch (action.kind) {
@@ -49,7 +58,7 @@ class Builder {
         return inPlace_ ? Hash(action) : Copy(source_, action.from, action.at, action.length);
       case BpsAction::TargetRead: return TargetRead(action);
       case BpsAction::SourceCopy: return Copy(source_, action.from, action.at, action.length);
-      case BpsAction::TargetCopy: return TargetCopy(action);
+      case BpsAction::TargetCopy: return !dryRun_ && TargetCopy(action);
     }
     return false;
   }
@@ -59,16 +68,40 @@ class Builder {
   bool Hash(const BpsReader::Action& action) {
     for (std::uint64_t done = 0; done < action.length;) {
       const std::size_t part = Part(action.length - done);
-      if (!source_.Read(action.at + done, block_.data(), part)) return false;
+      if (!Read(source_, action.at + done, block_.data(), part)) return false;
       crc_.Add(block_.data(), part);
       done += part;
     }
     return true;
   }
 
+  // A dry run reads the file, which nothing writes meanwhile, a block at a time: a patch of many
+  // small actions would otherwise cost a read call each.
+  bool Read(PatchedFile& from, std::uint64_t offset, unsigned char* data, std::size_t size) {
+    if (!dryRun_) return from.Read(offset, data, size);
+    while (size > 0) {
+      if (cached_.empty() || offset < cachedAt_ || offset >= cachedAt_ + cached_.size()) {
+        cachedAt_ = offset - offset % kBlock;
+        if (cachedAt_ >= from.Size()) return from.Read(offset, data, size);  // fails as it should
+        cached_.resize(Part(from.Size() - cachedAt_));
+        if (!from.Read(cachedAt_, cached_.data(), cached_.size())) {
+          cached_.clear();
+          return false;
+        }
+      }
+      const auto within = static_cast<std::size_t>(offset - cachedAt_);
+      const std::size_t take = std::min(size, cached_.size() - within);
+      std::copy_n(cached_.data() + within, take, data);
+      data += take;
+      offset += take;
+      size -= take;
+    }
+    return true;
+  }
+
   bool Put(std::uint64_t at, const unsigned char* bytes, std::size_t size) {
     crc_.Add(bytes, size);
-    return output_.Write(at, bytes, size);
+    return dryRun_ || output_.Write(at, bytes, size);
   }
 
   bool TargetRead(const BpsReader::Action& action) {
@@ -88,7 +121,7 @@ class Builder {
     for (std::uint64_t done = 0; done < length;) {
       const auto part =
           static_cast<std::size_t>(std::min<std::uint64_t>(Part(length - done), limit));
-      if (!from.Read(source + done, block_.data(), part) || !Put(at + done, block_.data(), part))
+      if (!Read(from, source + done, block_.data(), part) || !Put(at + done, block_.data(), part))
         return false;
       done += part;
     }
@@ -119,7 +152,10 @@ class Builder {
   PatchedFile& source_;
   PatchedFile& output_;
   const bool inPlace_;
+  const bool dryRun_;
   std::vector<unsigned char> block_;
+  std::vector<unsigned char> cached_;  // of the file, from cachedAt_, in a dry run
+  std::uint64_t cachedAt_ = 0;
   Crc32 crc_;
 };
 
@@ -154,6 +190,7 @@ std::string CheckActions(PatchReader& reader, PatchedFile& file, Checked& checke
   while (bps.Next(action)) {
     if (action.kind == BpsAction::TargetRead && !reader.Skip(action.length)) return {};
     if (action.kind == BpsAction::SourceCopy && action.from < action.at) checked.inPlace = false;
+    if (action.kind == BpsAction::TargetCopy) checked.copiesTarget = true;
     progress.At(reader.Size() + reader.Offset());
   }
   if (!bps.Problem().empty() || !reader.Failure().empty()) return bps.Problem();
@@ -175,6 +212,22 @@ bool FileCrc(PatchedFile& file, std::uint32_t& crc, ApplyProgress& progress, std
   }
   crc = sum.Value();
   return true;
+}
+
+// The CRC-32 of what the patch builds, from the file and the patch, with nothing written.
+bool DryRunCrc(PatchReader& reader, PatchedFile& file, std::uint32_t& crc, ApplyProgress& progress,
+               std::uint64_t base) {
+  reader.Rewind();
+  BpsReader bps(reader);
+  Builder builder(reader, file, file, true, Builder::Writes::DryRun);
+  bool built = bps.ReadHead();
+  BpsReader::Action action;
+  while (built && bps.Next(action)) {
+    built = builder.Perform(action);
+    progress.At(base + action.at + action.length);
+  }
+  crc = builder.Crc();
+  return built && bps.Problem().empty() && reader.Failure().empty();
 }
 
 // Writes the result built in scratch over the file, with its length.
@@ -217,6 +270,24 @@ ApplyResult ApplyBps(PatchReader& reader, const std::string& target, const Apply
     return Result(End::Refused,
                   "it copies from parts of the file it has already rewritten, and "
                   "there is no folder to build the result in first");
+  // The result's checksum is known before anything is written: a patch whose copies read only
+  // the file and the patch builds its result once without writing it; one that copies from what
+  // it built is built in a temporary file first, where there is a folder for one.
+  const std::string wrong =
+      "the patch was made wrongly: what it builds has another checksum "
+      "than the one it gives for its result";
+  if (checked.copiesTarget && !options.scratchFolder.empty()) checked.inPlace = false;
+  if (checked.inPlace && !checked.copiesTarget) {
+    const std::uint64_t base = 2 * reader.Size() + file.Size();
+    ApplyProgress verifying(options, ApplyStep::Checking, base + checked.targetSize);
+    std::uint32_t resultCrc = 0;
+    if (!DryRunCrc(reader, file, resultCrc, verifying, base)) {
+      if (!reader.Failure().empty()) return Result(End::Failed, reader.Failure());
+      if (!file.Failure().empty()) return Result(End::Failed, file.Failure());
+      return Result(End::Failed, "the patch changed while it was being checked");
+    }
+    if (resultCrc != checked.sums.target) return Result(End::Refused, wrong);
+  }
 
   PatchedFile scratch;
   if (!checked.inPlace && !scratch.OpenTemporary(options.scratchFolder))
@@ -245,9 +316,7 @@ ApplyResult ApplyBps(PatchReader& reader, const std::string& target, const Apply
   };
   if (!built) return failed();
   if (builder.Crc() != checked.sums.target) {
-    const std::string wrong =
-        "the patch was made wrongly: what it builds has another checksum "
-        "than the one it gives for its result";
+    // Only when the result was built in place without a dry run, or the files changed meanwhile.
     std::string failure = wrong;
     if (file.TakeBack(failure)) return Result(End::Refused, wrong);
     return Result(End::Failed, failure, true);

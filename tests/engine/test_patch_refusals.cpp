@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "engine/bps_number.h"
 #include "engine/file_io.h"
 #include "tests/engine/patch_test_support.h"
 
@@ -196,25 +197,52 @@ TEST_F(PatchRefusal, ABpsPatchMadeForAnotherFile) {
             "it was made for another file (checksum differs)");
 }
 
-// A patch that builds something else than its own checksum says is refused with the file as it
-// was: found before the file is touched when the result is built apart, and when it is built in
-// place the bytes it wrote are put back.
-TEST_F(PatchRefusal, ABpsPatchWithAWrongResultChecksum) {
-  const Bytes source = Text("ABCDEFGH");
+// A patch that builds something else than its own checksum says is refused before anything is
+// written: on a target every write to which fails, the refusal is the same and the file as it was.
+// The large one changes bytes farther apart than the writes gathered before they go out.
+TEST_F(PatchRefusal, ABpsPatchWithAWrongResultChecksumWritesNothing) {
+  const auto number = [](std::uint64_t value) {
+    std::string spelling;
+    Quarnel32::AppendBpsNumber(spelling, value);
+    return Bytes(spelling.begin(), spelling.end());
+  };
+  const auto action = [&](std::uint64_t length, int kind) {
+    return number((length - 1) << 2 | static_cast<std::uint64_t>(kind));
+  };
+  const Bytes small = Text("ABCDEFGH");
+  const Bytes large(3 * kMiB, 0x41);
+  const auto head = [&](const Bytes& source) {
+    return Cat({Text("BPS1"), number(source.size()), number(source.size()), number(0)});
+  };
   const struct {
     const char* name;
+    Bytes source;
     Bytes actions;
   } rows[] = {
-      {"built apart", {0x88, 0x88, 0x80, 0x84, 0x96, 0x81}},    // SourceRead 2, SourceCopy 6 from 0
-      {"built in place", {0x88, 0x88, 0x80, 0x98, 0x81, 'X'}},  // SourceRead 7, TargetRead "X"
+      {"copying back", small, Cat({action(2, 0), action(6, 2), number(1)})},
+      {"reading the file and the patch", small, Cat({action(7, 0), action(1, 1), Text("X")})},
+      {"copying what it built", small, Cat({action(6, 0), action(2, 3), number(0)})},
+      {"changing both ends of a large file", large,
+       Cat({action(1, 1), Text("X"), action(large.size() - 2, 0), action(1, 1), Text("Y")})},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const Bytes patch =
-        WithBpsChecksums(Cat({Text("BPS1"), row.actions}), CrcOf(source), CrcOf(Text("ABCDEFGY")));
-    EXPECT_EQ(Refused("wrong.bps", patch, source).problem,
-              "the patch was made wrongly: what it builds has another checksum than the one it "
-              "gives for its result");
+    for (const bool writesFail : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (writesFail ? ", every write failing" : ""));
+      Bytes wrongResult = row.source;
+      wrongResult[1] ^= 0x20;
+      const Bytes patch = WithBpsChecksums(Cat({head(row.source), row.actions}), CrcOf(row.source),
+                                           CrcOf(wrongResult));
+      Quarnel32::FileFaults faults;
+      faults.path = In("target.bin");
+      faults.writeLimit = 0;
+      faults.writeError = EIO;
+      if (writesFail) Quarnel32::SetFileFaults(&faults);
+      const std::string problem = Refused("wrong.bps", patch, row.source).problem;
+      Quarnel32::SetFileFaults(nullptr);
+      EXPECT_EQ(problem,
+                "the patch was made wrongly: what it builds has another checksum than the one it "
+                "gives for its result");
+    }
   }
 }
 
