@@ -267,31 +267,45 @@ std::uint64_t Word(const std::uint8_t* at) {
   return word;
 }
 
-// Where the next byte that differs lies, from i on (size when none does), eight bytes at a time.
+// Differences are looked for a lane of 32 bytes at a time: a dense run differs in every lane, a
+// sparse one in few, and either way a lane costs a handful of operations.
+constexpr std::size_t kLane = kGap;
+
+bool LaneEqual(const std::uint8_t* a, const std::uint8_t* b) {
+  return ((Word(a) ^ Word(b)) | (Word(a + 8) ^ Word(b + 8)) | (Word(a + 16) ^ Word(b + 16)) |
+          (Word(a + 24) ^ Word(b + 24))) == 0;
+}
+
+// Where the next byte that differs lies, from i on (size when none does).
 std::size_t NextDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t i,
                            std::size_t size) {
+  while (i + kLane <= size && LaneEqual(a + i, b + i)) i += kLane;
   while (i + 8 <= size && Word(a + i) == Word(b + i)) i += 8;
   while (i < size && a[i] == b[i]) ++i;
   return i;
 }
 
-// One past the last differing byte of the stretch that starts at first: it ends where kGap equal
-// bytes in a row follow.
+// One past the last differing byte of the stretch that starts at first (a differing byte): it
+// ends before a lane of equal bytes. Equal bytes either side of a lane boundary that add up to a
+// gap ride along too.
 std::size_t StretchEnd(const std::uint8_t* a, const std::uint8_t* b, std::size_t first,
                        std::size_t size) {
-  std::size_t end = first + 1;
-  std::size_t j = end;
-  while (j < size && j - end < kGap) {
-    if (j + 8 <= size) {
-      const std::uint64_t differ = Word(a + j) ^ Word(b + j);
-      // The highest differing byte of the word (little-endian: the top set bit's byte).
-      if (differ != 0) end = j + 8 - static_cast<std::size_t>(__builtin_clzll(differ) >> 3);
-      j += 8;
-    } else {
-      if (a[j] != b[j]) end = j + 1;
-      ++j;
-    }
+  // The bytes that hold the last difference found so far.
+  std::size_t lane = first;
+  std::size_t laneEnd = first + 1;
+  std::size_t j = first + 1;
+  while (j + kLane <= size && !LaneEqual(a + j, b + j)) {
+    lane = j;
+    laneEnd = j + kLane;
+    j += kLane;
   }
+  if (j + kLane > size) {
+    // Less than a lane is left: a difference there ends the stretch.
+    for (std::size_t k = size; k > j; --k)
+      if (a[k - 1] != b[k - 1]) return k;
+  }
+  std::size_t end = laneEnd;
+  while (end > lane + 1 && a[end - 1] == b[end - 1]) --end;
   return end;
 }
 

@@ -199,6 +199,39 @@ TEST(ByteStore, BytesBeyondTheBudgetGoToTheFileAndReadBackTheSame) {
 // Undo and Redo gather a run's small pieces block by block: changes far apart, pieces on both
 // sides of a block's edge, and a write that fails in the middle of a block, after which each byte
 // holds one value or the other and pressing again completes it.
+// Changed bytes with gaps of equal bytes between them about the size that ends a piece, in
+// windows that split them at odd places: every changed byte is kept and put back, and a long gap
+// never rides along.
+TEST_F(RunJournalTest, ChangesWithGapsAroundThePieceLimitAreKeptExactly) {
+  for (const std::size_t gap : {1u, 7u, 31u, 32u, 33u, 40u, 63u, 64u, 65u, 200u}) {
+    for (const std::size_t window : {97u, 4096u}) {
+      SCOPED_TRACE("gap " + std::to_string(gap) + ", window " + std::to_string(window));
+      const Bytes before = RandomBytes(20000, 3);
+      Bytes after = before;
+      std::size_t changed = 0;
+      for (std::size_t i = 3; i < after.size(); i += gap + 1 + (i % 3)) {
+        after[i] ^= 0xA5;
+        ++changed;
+      }
+      after.back() ^= 0x01;
+      ++changed;
+      RunHistory history;
+      history.Push(Run(before, after, window));
+      const RunJournal* run = history.LastRun();
+      ASSERT_NE(run, nullptr);
+      EXPECT_GE(run->ChangedBytes(), changed);
+      // A gap of twice the limit or more never rides along.
+      if (gap >= 64) {
+        EXPECT_EQ(run->ChangedBytes(), changed);
+      }
+      EXPECT_EQ(history.Undo(Path()).outcome, HistoryResult::Outcome::Done);
+      EXPECT_EQ(Target(), before);
+      EXPECT_EQ(history.Redo(Path()).outcome, HistoryResult::Outcome::Done);
+      EXPECT_EQ(Target(), after);
+    }
+  }
+}
+
 TEST_F(RunJournalTest, ScatteredChangesAreUndoneAndRedoneWholeOrPartWay) {
   const Bytes before = RandomBytes((3 << 20) + 123, 11);
   Bytes after = before;
