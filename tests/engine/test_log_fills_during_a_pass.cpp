@@ -177,9 +177,17 @@ void ExpectSameValues(const Outcome& fast, const Outcome& reference) {
 
 }  // namespace
 
+// The cases prove the pass's logic, the same on every system. Under wine each read or write of
+// the one-access reference costs a round trip to the wine server, so fewer cases run there.
+#ifdef _WIN32
+constexpr int kCases = 40;
+#else
+constexpr int kCases = 200;
+#endif
+
 TEST_F(PassWhoseLogFills, ItStopsAfterTheLastVisitWhoseLineWasKept) {
   int ran = 0, filled = 0;
-  for (int c = 0; c < 200; ++c) {
+  for (int c = 0; c < kCases; ++c) {
     const int size = 200 + Below(16000);
     file_.assign(static_cast<std::size_t>(size), 0);
     const int spread = Pick<int>({2, 4, 256});
@@ -241,6 +249,6 @@ TEST_F(PassWhoseLogFills, ItStopsAfterTheLastVisitWhoseLineWasKept) {
     ExpectSameValues(fast, Reference(visits + 1));
     if (HasFailure()) return;
   }
-  EXPECT_GT(ran, 150);
+  EXPECT_GT(ran, kCases * 3 / 4);
   EXPECT_GT(filled, ran / 4) << ran << " cases";
 }
