@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 
 namespace Quarnel32 {
 namespace {
@@ -19,7 +20,7 @@ class ChunkPool {
     static ChunkPool* const pool = new ChunkPool;
     return *pool;
   }
-  std::unique_ptr<std::uint8_t[]> Take() {
+  ByteStore::Chunk Take() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!free_.empty()) {
@@ -28,9 +29,12 @@ class ChunkPool {
         return chunk;
       }
     }
-    return std::make_unique_for_overwrite<std::uint8_t[]>(ByteStore::kChunkBytes);
+    // In large pages where the system has them: a chunk filled costs two page faults, not 1,024.
+    auto* chunk = static_cast<std::uint8_t*>(AllocateLarge(ByteStore::kChunkBytes));
+    if (chunk == nullptr) throw std::bad_alloc();
+    return ByteStore::Chunk(chunk);
   }
-  void Give(std::unique_ptr<std::uint8_t[]> chunk) {
+  void Give(ByteStore::Chunk chunk) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (free_.size() < kKept) free_.push_back(std::move(chunk));
   }
@@ -38,7 +42,7 @@ class ChunkPool {
  private:
   static constexpr std::size_t kKept = 32;  // 128 MiB at most
   std::mutex mutex_;
-  std::vector<std::unique_ptr<std::uint8_t[]>> free_;
+  std::vector<ByteStore::Chunk> free_;
 };
 
 }  // namespace

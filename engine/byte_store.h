@@ -9,11 +9,17 @@
 #include <vector>
 
 #include "engine/file_io.h"
+#include "engine/large_memory.h"
 
 namespace Quarnel32 {
 
 class ByteStore {
  public:
+  struct ChunkRelease {
+    void operator()(std::uint8_t* chunk) const { FreeLarge(chunk); }
+  };
+  using Chunk = std::unique_ptr<std::uint8_t[], ChunkRelease>;
+
   static constexpr std::size_t kChunkBytes = std::size_t{1} << 22;
   static constexpr std::size_t kDefaultBudget = std::size_t{64} << 20;
 
@@ -62,7 +68,7 @@ class ByteStore {
   std::size_t spilled_ = 0;  // how many whole chunks went to the file
   std::uint64_t fileBytes_ = 0;
   // The chunks from spilled_ on; the last one filling.
-  std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+  std::vector<Chunk> chunks_;
   std::uint64_t size_ = 0;
 };
 

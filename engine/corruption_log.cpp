@@ -168,7 +168,7 @@ void CorruptionLog::MakeRoom(std::size_t bytes) {
   if (writer_.HasRoom(bytes)) return;
   if (open_ && writer_.Capacity() < kBlockBytes) {
     const std::size_t capacity = std::min(2 * writer_.Capacity(), kBlockBytes);
-    auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity + kSlack);
+    auto larger = NewLogBlockBytes(capacity + kSlack);
     std::memcpy(larger.get(), open_.get(), writer_.Size());
     writer_.Moved(larger.get(), capacity);
     open_ = std::move(larger);
@@ -185,10 +185,10 @@ void CorruptionLog::MakeRoom(std::size_t bytes) {
   const std::size_t capacity = store_.Count() == 0 ? log_block::kFirstBlockBytes : kBlockBytes;
   if (IoStatus kept = store_.KeepWithin(Budget(), capacity + kSlack); !kept)
     throw Full(kept.Reason(), store_.Folder());
-  OpenBlock(std::make_unique_for_overwrite<std::uint8_t[]>(capacity + kSlack), capacity);
+  OpenBlock(NewLogBlockBytes(capacity + kSlack), capacity);
 }
 
-void CorruptionLog::OpenBlock(std::unique_ptr<std::uint8_t[]> data, std::size_t capacity) {
+void CorruptionLog::OpenBlock(LogBlockBytes data, std::size_t capacity) {
   open_ = std::move(data);
   writer_.Start(open_.get(), capacity, openBase_);
 }
@@ -371,11 +371,10 @@ void CorruptionLog::TruncateTo(std::size_t count) {
     const std::size_t number = BlockOf(count);
     std::vector<std::uint8_t> buffer;
     const BlockView view = View(number, buffer);
-    std::unique_ptr<std::uint8_t[]> data;
-    if (count > view.firstLine)
-      data = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes + kSlack);
+    LogBlockBytes data;
+    if (count > view.firstLine) data = NewLogBlockBytes(kBlockBytes + kSlack);
     // Nothing below fails. The bytes viewed stay alive until they are coded afresh.
-    const std::unique_ptr<std::uint8_t[]> viewed = std::move(open_);
+    const LogBlockBytes viewed = std::move(open_);
     openFirstLine_ = view.firstLine;
     openBase_ = view.base;
     if (data) {

@@ -173,7 +173,7 @@ class CorruptionLog {
   // Makes sure the open block has room for `bytes` more: grows it, or closes it (moving older
   // blocks to the spill file) and opens the next. Throws before anything changes.
   void MakeRoom(std::size_t bytes);
-  void OpenBlock(std::unique_ptr<std::uint8_t[]> data, std::size_t capacity);
+  void OpenBlock(LogBlockBytes data, std::size_t capacity);
   // Writes the entries of view up to line `end` into the open block, as appending them did.
   void Recode(const BlockView& view, std::size_t end);
   void DropAll();
@@ -188,7 +188,7 @@ class CorruptionLog {
   [[nodiscard]] std::size_t Budget() const { return budget_ ? budget_ : defaultBudget_; }
 
   log_block::BlockWriter writer_;
-  std::unique_ptr<std::uint8_t[]> open_;  // the open block: the newest lines
+  LogBlockBytes open_;  // the open block: the newest lines
   std::size_t openFirstLine_ = 0;
   std::uint64_t openBase_ = 0;
   LogBlockStore store_;

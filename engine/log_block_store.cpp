@@ -16,9 +16,8 @@ std::string LogBlockStore::Folder() const {
   return error ? std::string() : folder.string();  // no temporary folder: opening fails
 }
 
-void LogBlockStore::Add(std::size_t firstLine, std::uint64_t base,
-                        std::unique_ptr<std::uint8_t[]>& data, std::size_t size,
-                        std::size_t allocated) {
+void LogBlockStore::Add(std::size_t firstLine, std::uint64_t base, LogBlockBytes& data,
+                        std::size_t size, std::size_t allocated) {
   Block& block = blocks_.emplace_back();  // the only step that can fail
   block.firstLine = firstLine;
   block.base = base;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/file_io.h"
+#include "engine/log_block_memory.h"
 #include "engine/log_spill_file.h"
 
 namespace Quarnel32 {
@@ -23,7 +24,7 @@ class LogBlockStore {
     std::size_t size = 0;
     std::size_t allocated = 0;
     std::uint64_t fileOffset = 0;
-    std::unique_ptr<std::uint8_t[]> data;  // empty once the block is in the file
+    LogBlockBytes data;  // empty once the block is in the file
   };
 
   // Where the spill file is made; empty: the system's temporary folder. Taken by the next file.
@@ -32,8 +33,8 @@ class LogBlockStore {
   [[nodiscard]] std::string Folder() const;
 
   // Takes the block's bytes. Should that fail (std::bad_alloc), data stays with the caller.
-  void Add(std::size_t firstLine, std::uint64_t base, std::unique_ptr<std::uint8_t[]>& data,
-           std::size_t size, std::size_t allocated);
+  void Add(std::size_t firstLine, std::uint64_t base, LogBlockBytes& data, std::size_t size,
+           std::size_t allocated);
   // Moves the oldest blocks in memory to the spill file until they and `extra` bytes more fit
   // the budget. A block that cannot be written stays in memory, and the error comes back.
   IoStatus KeepWithin(std::size_t budget, std::size_t extra);

@@ -1,0 +1,105 @@
+#include "engine/log_block_memory.h"
+
+#include <map>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "engine/large_memory.h"
+#include "engine/log_block_codec.h"
+
+namespace Quarnel32 {
+namespace {
+
+constexpr std::size_t kWholeBlock = log_block::kBlockBytes + log_block::kSlack;
+constexpr std::size_t kSlabBytes = kLargePageBytes;
+constexpr std::size_t kBlocksInSlab = kSlabBytes / kWholeBlock;
+
+// Shared by every log, on any thread. Never destroyed: logs that live as long as the process
+// give their blocks back at exit, after a pool made on first use would be gone.
+class SlabPool {
+ public:
+  static SlabPool& Instance() {
+    static SlabPool* const pool = new SlabPool;
+    return *pool;
+  }
+
+  std::uint8_t* Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Any slab with room; a new one when none has.
+    for (auto it = slabs_.rbegin(); it != slabs_.rend(); ++it) {
+      if (std::uint8_t* block = it->second.Take()) return block;
+    }
+    auto* base = static_cast<std::uint8_t*>(AllocateLarge(kSlabBytes));
+    if (base == nullptr) throw std::bad_alloc();
+    Slab& slab = slabs_[Key(base)];
+    slab.base = base;
+    return slab.Take();
+  }
+
+  void Give(std::uint8_t* block) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = slabs_.find(Key(block));
+    Slab& slab = it->second;
+    slab.free.push_back(block);
+    if (--slab.used == 0) {
+      FreeLarge(slab.base);
+      slabs_.erase(it);
+    }
+  }
+
+  std::size_t Slabs() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return slabs_.size();
+  }
+
+ private:
+  struct Slab {
+    std::uint8_t* base = nullptr;
+    std::size_t carved = 0;  // blocks handed out at least once
+    std::size_t used = 0;
+    std::vector<std::uint8_t*> free;
+
+    std::uint8_t* Take() {
+      std::uint8_t* block = nullptr;
+      if (!free.empty()) {
+        block = free.back();
+        free.pop_back();
+      } else if (carved < kBlocksInSlab) {
+        block = base + carved++ * kWholeBlock;
+      } else {
+        return nullptr;
+      }
+      ++used;
+      return block;
+    }
+  };
+
+  // Slabs are aligned to their size, so a block's slab is its address rounded down.
+  static std::uintptr_t Key(const std::uint8_t* inside) {
+    return reinterpret_cast<std::uintptr_t>(inside) & ~std::uintptr_t{kSlabBytes - 1};
+  }
+
+  std::mutex mutex_;
+  std::map<std::uintptr_t, Slab> slabs_;
+};
+
+}  // namespace
+
+void LogBlockRelease::operator()(std::uint8_t* bytes) const {
+  if (bytes == nullptr) return;
+  if (fromSlab) {
+    SlabPool::Instance().Give(bytes);
+  } else {
+    delete[] bytes;
+  }
+}
+
+LogBlockBytes NewLogBlockBytes(std::size_t size) {
+  if (size == kWholeBlock) return LogBlockBytes(SlabPool::Instance().Take(), LogBlockRelease{true});
+  return LogBlockBytes(new std::uint8_t[size], LogBlockRelease{false});
+}
+
+std::size_t LogBlockSlabs() { return SlabPool::Instance().Slabs(); }
+
+}  // namespace Quarnel32
