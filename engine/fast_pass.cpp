@@ -138,16 +138,17 @@ void TakeBack(std::uint8_t* first, std::int64_t step, std::int64_t from, std::in
   for (std::int64_t k = count - 1; k >= from; --k) Store<Word>(first + k * step, chunk.olds[k]);
 }
 
-// Modes whose value depends on the position's old value alone, so that visits do not depend on
-// one another.
+// Modes whose visits do not depend on one another: the value depends on the position's old value
+// alone, or (predefined values) the chunk's values are all taken from the list beforehand.
 template <ReplacementMode Mode>
 constexpr bool kIndependentVisits =
     Mode == ReplacementMode::SpecificValue || Mode == ReplacementMode::Increase ||
-    Mode == ReplacementMode::Decrease;
+    Mode == ReplacementMode::Decrease || Mode == ReplacementMode::Predefined;
 
 // The visits of a chunk at positions side by side (the step is the width) for such a mode, each
 // position stored as it goes: one loop without branches over arrays that cannot overlap, which
-// the compiler can widen. The same values, lines and bytes as one visit at a time.
+// the compiler can widen. The same values, lines and bytes as one visit at a time. For predefined
+// values, values holds the chunk's values already.
 template <bool Word, SearchFilter Filter, ReplacementMode Mode>
 void MakeVisitsSideBySide(const Values& v, std::uint8_t* __restrict bytes, std::int64_t count,
                           std::uint8_t* __restrict replaced,
@@ -167,6 +168,7 @@ void MakeVisitsSideBySide(const Values& v, std::uint8_t* __restrict bytes, std::
       bytesThere = static_cast<Old>(__builtin_bswap16(bytesThere));
     const std::int32_t old = bytesThere;
     std::int32_t value = local.specificValue;
+    if constexpr (Mode == ReplacementMode::Predefined) value = values[k];
     if constexpr (Mode == ReplacementMode::Increase) value = old + 1;
     if constexpr (Mode == ReplacementMode::Decrease) value = old - 1;
     value = Clamped<Word>(value);
@@ -527,18 +529,19 @@ inline void Pass::MakeVisits(Values& v, std::uint8_t* first, std::int64_t step, 
                              LoggedChunk<Word>& chunk) {
   using Old = typename LoggedChunk<Word>::Old;
   using Value = typename LoggedChunk<Word>::Value;
-  if constexpr (Stores && kIndependentVisits<Mode>) {
-    if (step == (Word ? 2 : 1)) {
-      MakeVisitsSideBySide<Word, Filter, Mode>(v, first, count, chunk.replaced, chunk.olds,
-                                               chunk.values);
-      return;
-    }
-  }
   // The values in a local of this loop, which the byte stores cannot alias.
   Values local = v;
   if constexpr (Mode == ReplacementMode::Predefined) {
     PredefinedValues<Word>(local, chunk.values, count);
     if constexpr (!Stores) {
+      v = local;
+      return;
+    }
+  }
+  if constexpr (Stores && kIndependentVisits<Mode>) {
+    if (step == (Word ? 2 : 1)) {
+      MakeVisitsSideBySide<Word, Filter, Mode>(local, first, count, chunk.replaced, chunk.olds,
+                                               chunk.values);
       v = local;
       return;
     }
