@@ -318,6 +318,7 @@ class Pass {
   std::int64_t step_ = 0;
   bool backward_ = false;
   bool readWindow_ = true;
+  bool bufferNeeded_ = true;   // the window's bytes as read, in the buffer the visits change
   std::int64_t stopLeft_ = 0;  // the walk ends when this many iterations are left
   SlopeBounds slopeBounds_;
   bool firstSlopeStepTaken_ = false;
@@ -717,6 +718,8 @@ RunOutcome Pass::Walk() {
   // later (lower) replacements wrote ahead.
   const bool writesEveryByte = wholeStep_ && (step_ == 1 || (Word && step_ == 2));
   readWindow_ = options_.keepJournal || kReadsOldValues<Mode, Filter> || !writesEveryByte;
+  // Read only for the journal: the bytes go straight to the copy kept of them.
+  bufferNeeded_ = kReadsOldValues<Mode, Filter> || !writesEveryByte;
 
   cursor_ = Cursor{plan_.start, plan_.iterationCap};
   for (;;) {
@@ -761,7 +764,7 @@ bool Pass::EnterWindow(Values& v, std::uint64_t offset) {
   // The status line follows the window: what it shows has reached the file.
   ReportLastVisit(false);
   entered_ = Take(v);
-  window_.MoveTo(offset, backward_, readWindow_, readWindow_);
+  window_.MoveTo(offset, backward_, readWindow_, readWindow_, bufferNeeded_);
   return true;
 }
 

@@ -28,7 +28,8 @@ IoStatus TargetWindow::Flush() {
   return status;
 }
 
-void TargetWindow::MoveTo(std::uint64_t offset, bool backward, bool read, bool keepOriginal) {
+void TargetWindow::MoveTo(std::uint64_t offset, bool backward, bool read, bool keepOriginal,
+                          bool bufferNeeded) {
   if (backward) {
     base_ = offset >= windowBytes_ - 1 ? offset - (windowBytes_ - 1) : 0;
   } else {
@@ -45,10 +46,15 @@ void TargetWindow::MoveTo(std::uint64_t offset, bool backward, bool read, bool k
   directFirst_ = SIZE_MAX;
   directEnd_ = 0;
   if (!read) return;
+  const bool intoOriginal = keepOriginal && !bufferNeeded;
+  if (intoOriginal) original_.resize(buffer_.size());
+  std::uint8_t* const into = intoOriginal ? original_.data() : buffer_.data();
   std::size_t got = 0;
-  readError_ = file_.ReadAt(base_, buffer_.data(), buffer_.size(), got);
+  readError_ = file_.ReadAt(base_, into, buffer_.size(), got);
   if (!readError_) {
-    // The rest cannot be trusted; the pass writes each replacement on its own from here.
+    // The rest cannot be trusted; the pass writes each replacement on its own from here, over
+    // the bytes read.
+    if (intoOriginal) std::copy_n(original_.begin(), got, buffer_.begin());
     valid_ = got;
     direct_ = true;
     return;
@@ -56,9 +62,9 @@ void TargetWindow::MoveTo(std::uint64_t offset, bool backward, bool read, bool k
   if (got > 0 && got < buffer_.size()) fileEnd_ = base_ + got;
   // Nothing read: the file ends at the window's start or before it.
   if (got == 0 && !file_.Size(fileEnd_)) fileEnd_ = UINT64_MAX;
-  std::memset(buffer_.data() + got, 0, buffer_.size() - got);
+  std::memset(into + got, 0, buffer_.size() - got);
   if (keepOriginal) {
-    original_.assign(buffer_.begin(), buffer_.end());
+    if (!intoOriginal) original_.assign(buffer_.begin(), buffer_.end());
     originalKept_ = true;
   }
 }

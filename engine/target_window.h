@@ -40,9 +40,13 @@ class TargetWindow {
   // read: the file's bytes are read in (else the buffer holds whatever it held: for a pass that
   // reads no old values and writes every byte between the first and the last it writes).
   // keepOriginal: the bytes read are kept too, for a replay.
+  // bufferNeeded: false for a pass that reads the file only to keep its bytes (it writes every
+  // byte between the first and the last it writes, and reads none): they are read straight into
+  // the kept copy, and the buffer holds whatever it held.
   // A read that fails part way is no failure here: the window goes to direct mode with the bytes
   // read so far valid (ValidBytes), and ReadError gives the reason for a pass that needs more.
-  void MoveTo(std::uint64_t offset, bool backward, bool read, bool keepOriginal);
+  void MoveTo(std::uint64_t offset, bool backward, bool read, bool keepOriginal,
+              bool bufferNeeded = true);
   [[nodiscard]] bool Holds(std::uint64_t offset) const {
     return loaded_ && offset >= base_ && offset - base_ < windowBytes_;
   }
