@@ -8,12 +8,32 @@
 #include "engine/large_memory.h"
 #include "engine/log_block_codec.h"
 
+// Under AddressSanitizer the blocks of a slab are fenced as separate allocations would be: the gap
+// after each block, and a block while it is free, are poisoned.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUARNEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARNEL_ASAN 1
+#endif
+#endif
+#ifdef QUARNEL_ASAN
+#include <sanitizer/asan_interface.h>
+#define QUARNEL_POISON(at, size) ASAN_POISON_MEMORY_REGION(at, size)
+#define QUARNEL_UNPOISON(at, size) ASAN_UNPOISON_MEMORY_REGION(at, size)
+#else
+#define QUARNEL_POISON(at, size) ((void)(at), (void)(size))
+#define QUARNEL_UNPOISON(at, size) ((void)(at), (void)(size))
+#endif
+
 namespace Quarnel32 {
 namespace {
 
 constexpr std::size_t kWholeBlock = log_block::kBlockBytes + log_block::kSlack;
+// Blocks lie a cache line apart or more, with a gap after each.
+constexpr std::size_t kStride = (kWholeBlock + 32 + 63) / 64 * 64;
 constexpr std::size_t kSlabBytes = kLargePageBytes;
-constexpr std::size_t kBlocksInSlab = kSlabBytes / kWholeBlock;
+constexpr std::size_t kBlocksInSlab = kSlabBytes / kStride;
 
 // Shared by every log, on any thread. Never destroyed: logs that live as long as the process
 // give their blocks back at exit, after a pool made on first use would be gone.
@@ -32,6 +52,7 @@ class SlabPool {
     }
     auto* base = static_cast<std::uint8_t*>(AllocateLarge(kSlabBytes));
     if (base == nullptr) throw std::bad_alloc();
+    QUARNEL_POISON(base, kSlabBytes);
     Slab& slab = slabs_[Key(base)];
     slab.base = base;
     return slab.Take();
@@ -41,8 +62,10 @@ class SlabPool {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = slabs_.find(Key(block));
     Slab& slab = it->second;
+    QUARNEL_POISON(block, kWholeBlock);
     slab.free.push_back(block);
     if (--slab.used == 0) {
+      QUARNEL_UNPOISON(slab.base, kSlabBytes);
       FreeLarge(slab.base);
       slabs_.erase(it);
     }
@@ -66,11 +89,12 @@ class SlabPool {
         block = free.back();
         free.pop_back();
       } else if (carved < kBlocksInSlab) {
-        block = base + carved++ * kWholeBlock;
+        block = base + carved++ * kStride;
       } else {
         return nullptr;
       }
       ++used;
+      QUARNEL_UNPOISON(block, kWholeBlock);
       return block;
     }
   };

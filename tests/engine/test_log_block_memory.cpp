@@ -54,5 +54,37 @@ TEST(LogBlockMemory, AClearedLogGivesItsSlabsBack) {
   EXPECT_EQ(LogBlockSlabs(), slabsBefore);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUARNEL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARNEL_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef QUARNEL_TEST_ASAN
+// Blocks share a slab, yet AddressSanitizer still sees a write past one, or into one given back,
+// as it would for allocations of their own.
+TEST(LogBlockMemoryDeathTest, TheSanitizerSeesPastABlockAndIntoAFreeOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        LogBlockBytes block = NewLogBlockBytes(kWholeBlock);
+        volatile std::uint8_t* bytes = block.get();
+        bytes[kWholeBlock] = 1;
+      },
+      "AddressSanitizer");
+  EXPECT_DEATH(
+      {
+        LogBlockBytes keep = NewLogBlockBytes(kWholeBlock);  // the slab stays
+        LogBlockBytes block = NewLogBlockBytes(kWholeBlock);
+        volatile std::uint8_t* bytes = block.get();
+        block.reset();
+        bytes[0] = 1;
+      },
+      "AddressSanitizer");
+}
+#endif
+
 }  // namespace
 }  // namespace Quarnel32
