@@ -46,14 +46,23 @@ class SlabPool {
 
   std::uint8_t* Take() {
     std::lock_guard<std::mutex> lock(mutex_);
+    // The slab the last block came from, while it has room: a long log holds hundreds of slabs,
+    // nearly all of them full.
+    if (const auto last = slabs_.find(lastTaken_); last != slabs_.end()) {
+      if (std::uint8_t* block = last->second.Take()) return block;
+    }
     // Any slab with room; a new one when none has.
     for (auto it = slabs_.rbegin(); it != slabs_.rend(); ++it) {
-      if (std::uint8_t* block = it->second.Take()) return block;
+      if (std::uint8_t* block = it->second.Take()) {
+        lastTaken_ = it->first;
+        return block;
+      }
     }
     auto* base = static_cast<std::uint8_t*>(AllocateLarge(kSlabBytes));
     if (base == nullptr) throw std::bad_alloc();
     QUARNEL_POISON(base, kSlabBytes);
-    Slab& slab = slabs_[Key(base)];
+    lastTaken_ = Key(base);
+    Slab& slab = slabs_[lastTaken_];
     slab.base = base;
     return slab.Take();
   }
@@ -106,6 +115,7 @@ class SlabPool {
 
   std::mutex mutex_;
   std::map<std::uintptr_t, Slab> slabs_;
+  std::uintptr_t lastTaken_ = 0;  // the key of the slab the last block came from
 };
 
 }  // namespace

@@ -8,6 +8,19 @@
 #include "engine/log_block_codec.h"
 
 namespace Quarnel32 {
+namespace {
+
+// A batch is a sixteenth of the budget, from one block to 4 MiB: large enough that its thread
+// costs nothing beside its writes, small enough that the memory over the budget stays small.
+std::size_t BatchBytes(std::size_t budget) {
+  return std::clamp(budget / 16, log_block::kBlockBytes, std::size_t{4} << 20);
+}
+
+}  // namespace
+
+LogBlockStore::~LogBlockStore() {
+  if (batch_) batch_->thread.join();
+}
 
 std::string LogBlockStore::Folder() const {
   if (!folder_.empty()) return folder_;
@@ -36,20 +49,86 @@ IoStatus LogBlockStore::OpenFile() {
 }
 
 IoStatus LogBlockStore::KeepWithin(std::size_t budget, std::size_t extra) {
+  if (memoryBytes_ + extra <= budget) return {};
+  if (writeAtOnce_) return WriteWithin(budget, extra);
+  if (batch_) {
+    // The batch in flight may take its time while the memory is not far over.
+    const bool farOver = memoryBytes_ + extra - budget > 2 * BatchBytes(budget);
+    if (!farOver && !batch_->done.load(std::memory_order_acquire)) return {};
+    if (IoStatus finished = FinishBatch(); !finished) {
+      writeAtOnce_ = true;
+      return finished;
+    }
+    if (memoryBytes_ + extra <= budget) return {};
+  }
+  if (firstInMemory_ == blocks_.size()) return {};
+  if (!file_.IsOpen()) {
+    if (IoStatus opened = OpenFile(); !opened) return opened;
+  }
+  if (!StartBatch(std::max(memoryBytes_ + extra - budget, BatchBytes(budget))))
+    return WriteWithin(budget, extra);
+  return {};
+}
+
+IoStatus LogBlockStore::WriteWithin(std::size_t budget, std::size_t extra) {
   while (memoryBytes_ + extra > budget && firstInMemory_ < blocks_.size()) {
     if (!file_.IsOpen()) {
       if (IoStatus opened = OpenFile(); !opened) return opened;
     }
-    Block& block = blocks_[firstInMemory_];
+    const Block& block = blocks_[firstInMemory_];
     if (IoStatus written = file_.WriteAt(fileBytes_, block.data.get(), block.size); !written)
       return written;
-    block.fileOffset = fileBytes_;
-    fileBytes_ += block.size;
-    block.data.reset();
-    memoryBytes_ -= block.allocated;
-    ++firstInMemory_;
+    MovedToFile(fileBytes_);
   }
   return {};
+}
+
+bool LogBlockStore::StartBatch(std::size_t bytes) {
+  auto batch = std::make_unique<Batch>();
+  std::uint64_t offset = fileBytes_;
+  for (std::size_t i = firstInMemory_, taken = 0; i < blocks_.size() && taken < bytes; ++i) {
+    const Block& block = blocks_[i];
+    batch->pieces.push_back({block.data.get(), block.size, offset});
+    offset += block.size;
+    taken += block.allocated;
+  }
+  batch->end = offset;
+  // The thread reads only the blocks' bytes, which stay put until FinishBatch, and writes only the
+  // batch's counts; the file is written at offsets past everything read from it.
+  Batch* const running = batch.get();
+  SpillFile* const file = &file_;
+  try {
+    running->thread = std::thread([running, file] {
+      for (const Batch::Piece& piece : running->pieces) {
+        if (IoStatus written = file->WriteAt(piece.offset, piece.data, piece.size); !written) {
+          running->status = written;
+          break;
+        }
+        ++running->written;
+      }
+      running->done.store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had (a process near its limits): written at once instead
+  }
+  batch_ = std::move(batch);
+  return true;
+}
+
+IoStatus LogBlockStore::FinishBatch() {
+  batch_->thread.join();
+  const std::unique_ptr<Batch> batch = std::move(batch_);
+  for (std::size_t k = 0; k < batch->written; ++k) MovedToFile(batch->pieces[k].offset);
+  return batch->status;
+}
+
+void LogBlockStore::MovedToFile(std::uint64_t offset) {
+  Block& block = blocks_[firstInMemory_];
+  block.fileOffset = offset;
+  fileBytes_ = offset + block.size;
+  block.data.reset();
+  memoryBytes_ -= block.allocated;
+  ++firstInMemory_;
 }
 
 std::size_t LogBlockStore::Find(std::size_t line) const {
@@ -72,6 +151,8 @@ IoStatus LogBlockStore::Read(std::size_t index, std::vector<std::uint8_t>& buffe
 }
 
 void LogBlockStore::DropFrom(std::size_t index) {
+  // The batch first: its blocks are written or stay in memory, and its error is the next one's.
+  if (batch_ && !FinishBatch()) writeAtOnce_ = true;
   if (index >= blocks_.size()) return;
   for (std::size_t i = index; i < blocks_.size(); ++i)
     if (blocks_[i].data) memoryBytes_ -= blocks_[i].allocated;
@@ -83,6 +164,7 @@ void LogBlockStore::DropFrom(std::size_t index) {
   if (blocks_.empty()) {
     file_.Close();  // the file goes with its descriptor
     fileBytes_ = 0;
+    writeAtOnce_ = false;
   } else {
     file_.Truncate(fileBytes_);
   }
