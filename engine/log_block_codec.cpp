@@ -48,6 +48,38 @@ bool ReadVarint(const std::uint8_t*& at, const std::uint8_t* end, std::uint64_t&
 std::uint64_t ZigZag(std::uint64_t value) { return (value << 1) ^ (0 - (value >> 63)); }
 std::uint64_t UnZigZag(std::uint64_t value) { return (value >> 1) ^ (0 - (value & 1)); }
 
+// How many of count positions have a line (replaced[k] not 0): in counts of up to 65535, which the
+// compiler widens to sixteen lanes at a time.
+std::size_t CountReplaced(const std::uint8_t* replaced, std::size_t count) {
+  std::size_t lines = 0;
+  for (std::size_t k = 0; k < count;) {
+    const std::size_t end = std::min(count, k + 0xFFFF);
+    std::uint16_t some = 0;
+    for (; k < end; ++k) some = static_cast<std::uint16_t>(some + (replaced[k] != 0));
+    lines += some;
+  }
+  return lines;
+}
+
+// The first position from k on that has a line, count when none does: sixteen positions looked
+// at a time, and in a word that holds one, the lowest byte not 0 found from its bits.
+std::size_t NextReplaced(const std::uint8_t* replaced, std::size_t k, std::size_t count) {
+  const auto firstByte = [](std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little)
+      return static_cast<std::size_t>(std::countr_zero(word)) / 8;
+    return static_cast<std::size_t>(std::countl_zero(word)) / 8;
+  };
+  for (; count - k >= 16; k += 16) {
+    std::uint64_t low, high;
+    std::memcpy(&low, replaced + k, sizeof low);
+    std::memcpy(&high, replaced + k + 8, sizeof high);
+    if ((low | high) == 0) continue;
+    return k + (low != 0 ? firstByte(low) : 8 + firstByte(high));
+  }
+  while (k < count && replaced[k] == 0) ++k;
+  return k;
+}
+
 #ifdef QUARNEL_PAIR_SHUFFLES
 // For each mask of eight two-byte lines, the byte shuffle that moves the lines whose bits are set
 // to the front, in order.
@@ -314,8 +346,7 @@ template <typename Old, typename Value>
 std::size_t BlockWriter::PutReplacedLines(std::uint64_t first, std::uint64_t step,
                                           std::size_t count, const std::uint8_t* replaced,
                                           const Old* oldValues, const Value* values, bool keepOld) {
-  std::size_t lines = 0;
-  for (std::size_t k = 0; k < count; ++k) lines += replaced[k] != 0;
+  const std::size_t lines = CountReplaced(replaced, count);
   if (lines == 0) {
     if (CarriesPicked(first, step)) pickedTaken_ += count;  // so the entry may go on after them
     return count;
@@ -325,11 +356,9 @@ std::size_t BlockWriter::PutReplacedLines(std::uint64_t first, std::uint64_t ste
   // A mask byte for eight positions pays for itself when one in sixteen has a line.
   if (lines * 16 >= count)
     return PutPicked(first, step, count, replaced, oldValues, values, keepOld);
-  for (std::size_t k = 0; k < count; ++k) {
-    // Few lines: eight positions without one are passed over at a time.
-    while (count - k >= 8 && OctetFlags(replaced + k) == 0) k += 8;
-    if (k == count) break;
-    if (replaced[k] == 0) continue;
+  // Few lines: the positions between them are passed over.
+  for (std::size_t k = NextReplaced(replaced, 0, count); k < count;
+       k = NextReplaced(replaced, k + 1, count)) {
     const std::uint64_t position = first + step * k;
     const std::int32_t value = values[k];
     if (Continue(position, oldValues[k], value)) continue;
