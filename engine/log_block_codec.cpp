@@ -281,6 +281,21 @@ std::size_t BlockWriter::ContinueGroup(const Old* oldValues, const Value* values
                       valueBits = valueBits_;
   const std::size_t width = lineWidth_;
   std::size_t k = 0;
+  if (!oldValues && width == 1) {
+    // A byte a value, from wider values (a word pass's): when the mode holds them all, a loop the
+    // compiler can widen.
+    const std::size_t lines = std::min(most, static_cast<std::size_t>(end - at));
+    std::uint32_t outside = 0;
+    for (std::size_t j = 0; j < lines; ++j)
+      outside |= static_cast<std::uint32_t>(static_cast<std::int32_t>(values[j])) - base > span;
+    if (outside == 0) {
+      for (std::size_t j = 0; j < lines; ++j)
+        at[j] = static_cast<std::uint8_t>(
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(values[j])) - base);
+      at_ = at + lines;
+      return lines;
+    }
+  }
   if (!oldValues && width == 2) {
     // Two bytes a value: when the mode holds them all, a loop the compiler can widen.
     const std::size_t lines = std::min(most, static_cast<std::size_t>(end - at + 1) / 2);
