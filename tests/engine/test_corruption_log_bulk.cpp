@@ -112,6 +112,7 @@ TEST(CorruptionLogBulk, ValuesMakeTheBlocksOfTheirLinesAppendedOneByOne) {
   const Row rows[] = {
       {"power 1, byte values", false, 1, false, RandomByte},
       {"power 2, word values", false, 2, true, WordValue},
+      {"power 2, word values that fit a byte", false, 2, true, RandomByte},
       {"word values whose width changes", false, 2, true, ChangingValue},
       {"values beyond the passes' range", false, 3, true, AnyValue},
       {"byte values in a run of the long form", true, 1, false, RandomByte},
