@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "engine/log_block_codec.h"
@@ -84,20 +85,22 @@ IoStatus LogBlockStore::WriteWithin(std::size_t budget, std::size_t extra) {
 }
 
 bool LogBlockStore::StartBatch(std::size_t bytes) {
-  auto batch = std::make_unique<Batch>();
-  std::uint64_t offset = fileBytes_;
-  for (std::size_t i = firstInMemory_, taken = 0; i < blocks_.size() && taken < bytes; ++i) {
-    const Block& block = blocks_[i];
-    batch->pieces.push_back({block.data.get(), block.size, offset});
-    offset += block.size;
-    taken += block.allocated;
-  }
-  batch->end = offset;
-  // The thread reads only the blocks' bytes, which stay put until FinishBatch, and writes only the
-  // batch's counts; the file is written at offsets past everything read from it.
-  Batch* const running = batch.get();
-  SpillFile* const file = &file_;
+  // A process near its limits may have no memory or thread for a batch: the blocks are then
+  // written at once instead.
   try {
+    auto batch = std::make_unique<Batch>();
+    std::uint64_t offset = fileBytes_;
+    for (std::size_t i = firstInMemory_, taken = 0; i < blocks_.size() && taken < bytes; ++i) {
+      const Block& block = blocks_[i];
+      batch->pieces.push_back({block.data.get(), block.size, offset});
+      offset += block.size;
+      taken += block.allocated;
+    }
+    batch->end = offset;
+    // The thread reads only the blocks' bytes, which stay put until FinishBatch, and writes only
+    // the batch's counts; the file is written at offsets past everything read from it.
+    Batch* const running = batch.get();
+    SpillFile* const file = &file_;
     running->thread = std::thread([running, file] {
       for (const Batch::Piece& piece : running->pieces) {
         if (IoStatus written = file->WriteAt(piece.offset, piece.data, piece.size); !written) {
@@ -108,11 +111,13 @@ bool LogBlockStore::StartBatch(std::size_t bytes) {
       }
       running->done.store(true, std::memory_order_release);
     });
+    batch_ = std::move(batch);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
   } catch (const std::system_error&) {
-    return false;  // no thread to be had (a process near its limits): written at once instead
+    return false;
   }
-  batch_ = std::move(batch);
-  return true;
 }
 
 IoStatus LogBlockStore::FinishBatch() {
