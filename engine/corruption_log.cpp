@@ -124,16 +124,18 @@ std::size_t CorruptionLog::AppendValueLines(std::uint64_t first, std::int64_t st
 template <typename Old, typename Value>
 std::size_t CorruptionLog::AppendReplacedLines(std::uint64_t first, std::int64_t step,
                                                std::size_t count, const std::uint8_t* replaced,
-                                               const Old* oldValues, const Value* values) {
+                                               const Old* oldValues, const Value* values,
+                                               log_block::LineRule rule) {
   if (count == 0) return 0;
   if (runs_.empty()) BeginRun({}, false);
   const bool keepOld = runs_.back().longForm;
   const auto stepBits = static_cast<std::uint64_t>(step);
   std::size_t taken =
-      writer_.PutReplacedLines(first, stepBits, count, replaced, oldValues, values, keepOld);
+      writer_.PutReplacedLines(first, stepBits, count, replaced, oldValues, values, keepOld, rule);
   if (taken == 0) {
     MakeRoom(log_block::kMaxPickedBytes);
-    taken = writer_.PutReplacedLines(first, stepBits, count, replaced, oldValues, values, keepOld);
+    taken = writer_.PutReplacedLines(first, stepBits, count, replaced, oldValues, values, keepOld,
+                                     rule);
   }
   NoteValues(values, replaced, taken);
   return taken;
@@ -151,16 +153,16 @@ std::size_t CorruptionLog::AppendValues(std::uint64_t first, std::int64_t step,
 
 std::size_t CorruptionLog::AppendReplaced(std::uint64_t first, std::int64_t step, std::size_t count,
                                           const std::uint8_t* replaced,
-                                          const std::uint8_t* oldValues,
-                                          const std::uint8_t* values) {
-  return AppendReplacedLines(first, step, count, replaced, oldValues, values);
+                                          const std::uint8_t* oldValues, const std::uint8_t* values,
+                                          log_block::LineRule rule) {
+  return AppendReplacedLines(first, step, count, replaced, oldValues, values, rule);
 }
 
 std::size_t CorruptionLog::AppendReplaced(std::uint64_t first, std::int64_t step, std::size_t count,
                                           const std::uint8_t* replaced,
                                           const std::uint16_t* oldValues,
-                                          const std::int32_t* values) {
-  return AppendReplacedLines(first, step, count, replaced, oldValues, values);
+                                          const std::int32_t* values, log_block::LineRule rule) {
+  return AppendReplacedLines(first, step, count, replaced, oldValues, values, rule);
 }
 
 // Everything that can throw comes before the lines change, so a failure appends nothing.

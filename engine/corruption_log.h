@@ -86,15 +86,18 @@ class CorruptionLog {
                                          const std::int32_t* values, std::size_t count);
   // Lines at those positions first + k step whose replaced[k] is not 0 (a filtered pass), with
   // their old values and replacement values: what Append(first + k step, oldValues[k],
-  // values[k], false) for each of them makes.
+  // values[k], false) for each of them makes, read back. When the values follow from the old
+  // values by a rule (which the caller vouches for), the long form keeps the old values alone.
   [[nodiscard]] std::size_t AppendReplaced(std::uint64_t first, std::int64_t step,
                                            std::size_t count, const std::uint8_t* replaced,
                                            const std::uint8_t* oldValues,
-                                           const std::uint8_t* values);
+                                           const std::uint8_t* values,
+                                           log_block::LineRule rule = {});
   [[nodiscard]] std::size_t AppendReplaced(std::uint64_t first, std::int64_t step,
                                            std::size_t count, const std::uint8_t* replaced,
                                            const std::uint16_t* oldValues,
-                                           const std::int32_t* values);
+                                           const std::int32_t* values,
+                                           log_block::LineRule rule = {});
 
   [[nodiscard]] std::size_t LineCount() const { return openFirstLine_ + writer_.Lines(); }
   // Line i (0-based) without its CR LF. Throws std::out_of_range past the last line, and
@@ -166,7 +169,7 @@ class CorruptionLog {
   template <typename Old, typename Value>
   std::size_t AppendReplacedLines(std::uint64_t first, std::int64_t step, std::size_t count,
                                   const std::uint8_t* replaced, const Old* oldValues,
-                                  const Value* values);
+                                  const Value* values, log_block::LineRule rule);
   // Notes that values were logged (only those whose replaced flag is set, when given).
   template <typename Value>
   void NoteValues(const Value* values, const std::uint8_t* replaced, std::size_t count);

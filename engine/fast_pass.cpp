@@ -145,6 +145,21 @@ constexpr bool kIndependentVisits =
     Mode == ReplacementMode::SpecificValue || Mode == ReplacementMode::Increase ||
     Mode == ReplacementMode::Decrease || Mode == ReplacementMode::Predefined;
 
+// How the values of a filtered pass's lines follow from their old values, for the modes whose do:
+// the log then keeps the old values alone.
+template <bool Word, ReplacementMode Mode>
+log_block::LineRule LineRuleOf(std::int32_t specificValue) {
+  const std::uint8_t olds = Word ? log_block::kRuleWordOlds : 0;
+  if constexpr (Mode == ReplacementMode::SpecificValue)
+    return {static_cast<std::uint8_t>(log_block::kRuleOneValue | olds),
+            Clamped<Word>(specificValue)};
+  if constexpr (Mode == ReplacementMode::Increase)
+    return {static_cast<std::uint8_t>(log_block::kRulePlusOne | olds), 0};
+  if constexpr (Mode == ReplacementMode::Decrease)
+    return {static_cast<std::uint8_t>(log_block::kRuleLessOne | olds), 0};
+  return {};
+}
+
 // The visits of a chunk at positions side by side (the step is the width) for such a mode, each
 // position stored as it goes: one loop without branches over arrays that cannot overlap, which
 // the compiler can widen. The same values, lines and bytes as one visit at a time. For predefined
@@ -270,7 +285,7 @@ class Pass {
                   LoggedChunk<Word>& chunk);
   // Hands the chunk's lines to the log; gives how many of its visits stand: all of them, or when
   // the log found no room (full is set) those before the first whose line it did not take.
-  template <bool Word, SearchFilter Filter>
+  template <bool Word, SearchFilter Filter, ReplacementMode Mode>
   std::int64_t LogChunk(const LoggedChunk<Word>& chunk, std::int64_t position, std::int64_t step,
                         std::int64_t count, bool& full);
 
@@ -504,7 +519,7 @@ std::int64_t Pass::VisitLoggedBlock(Values& v, std::size_t i, std::int64_t n, st
     MakeVisits<Word, Filter, Mode, !storeAfter>(v, first, step, count, chunk);
     bool full = false;
     const std::int64_t kept =
-        LogChunk<Word, Filter>(chunk, cursor_.position + done * step, step, count, full);
+        LogChunk<Word, Filter, Mode>(chunk, cursor_.position + done * step, step, count, full);
     if constexpr (storeAfter) {
       for (std::int64_t k = 0; k < kept; ++k) Store<Word>(first + k * step, chunk.values[k]);
     } else if (full) {
@@ -563,10 +578,11 @@ inline void Pass::MakeVisits(Values& v, std::uint8_t* first, std::int64_t step, 
   v = local;
 }
 
-template <bool Word, SearchFilter Filter>
+template <bool Word, SearchFilter Filter, ReplacementMode Mode>
 std::int64_t Pass::LogChunk(const LoggedChunk<Word>& chunk, std::int64_t position,
                             std::int64_t step, std::int64_t count, bool& full) {
   const auto lines = static_cast<std::size_t>(count);
+  const log_block::LineRule rule = LineRuleOf<Word, Mode>(plan_.specificValue);
   std::size_t taken = 0;
   try {
     while (taken < lines) {
@@ -576,7 +592,7 @@ std::int64_t Pass::LogChunk(const LoggedChunk<Word>& chunk, std::int64_t positio
         taken += state_.log.AppendValues(at, step, chunk.values + taken, lines - taken);
       } else {
         taken += state_.log.AppendReplaced(at, step, lines - taken, chunk.replaced + taken,
-                                           chunk.olds + taken, chunk.values + taken);
+                                           chunk.olds + taken, chunk.values + taken, rule);
       }
     }
   } catch (const std::bad_alloc& failure) {

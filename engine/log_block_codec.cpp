@@ -81,27 +81,28 @@ std::size_t NextReplaced(const std::uint8_t* replaced, std::size_t k, std::size_
 }
 
 #ifdef QUARNEL_PAIR_SHUFFLES
-// For each mask of eight two-byte lines, the byte shuffle that moves the lines whose bits are set
-// to the front, in order.
-struct PairShuffles {
+// For each mask of eight lines of `width` bytes, the byte shuffle that moves the lines whose bits
+// are set to the front, in order.
+struct Shuffles {
   alignas(16) std::uint8_t of[256][16];
 };
 
-constexpr PairShuffles MakePairShuffles() {
-  PairShuffles table{};
+constexpr Shuffles MakeShuffles(unsigned width) {
+  Shuffles table{};
   for (unsigned mask = 0; mask < 256; ++mask) {
     unsigned j = 0;
     for (unsigned b = 0; b < 8; ++b) {
       if (((mask >> b) & 1) == 0) continue;
-      table.of[mask][j++] = static_cast<std::uint8_t>(2 * b);
-      table.of[mask][j++] = static_cast<std::uint8_t>(2 * b + 1);
+      for (unsigned w = 0; w < width; ++w)
+        table.of[mask][j++] = static_cast<std::uint8_t>(width * b + w);
     }
     for (; j < 16; ++j) table.of[mask][j] = 0x80;  // zero
   }
   return table;
 }
 
-constexpr PairShuffles kPairShuffles = MakePairShuffles();
+constexpr Shuffles kPairShuffles = MakeShuffles(2);
+constexpr Shuffles kByteShuffles = MakeShuffles(1);
 
 bool HasShuffles() {
   static const bool has = [] {
@@ -139,6 +140,46 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PutPairOctets(
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(pairs, shuffle));
     const auto count = static_cast<std::size_t>(__builtin_popcount(mask));
     to += 2 * count;
+    lines += count;
+  }
+  at = to;
+  return o;
+}
+
+// Octets of a derived entry's lines from `at` while the room to `end` takes a whole store: each
+// its mask byte, then one shuffle and one store of the old values (bytes, or words as byte
+// pairs). Gives how many it wrote; lastMask and lastLine (the index of the last line from the
+// first octet's first position) are set when they hold a line, lines counts them.
+__attribute__((target("ssse3,popcnt"))) std::size_t PutOldOctets(
+    std::uint8_t*& at, const std::uint8_t* end, const std::uint8_t* replaced,
+    const std::uint8_t* oldBytes, bool words, std::size_t octets, std::uint8_t*& lastMask,
+    std::size_t& lastLine, std::size_t& lines) {
+  const __m128i zero = _mm_setzero_si128();
+  std::uint8_t* to = at;
+  const std::size_t width = words ? 2 : 1;
+  std::size_t o = 0;
+  for (; o < octets && end - to >= static_cast<std::ptrdiff_t>(1 + 8 * width); ++o) {
+    const __m128i flags = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(replaced + 8 * o));
+    const auto mask =
+        static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(flags, zero))) & 0xFFu;
+    if (mask != 0) {
+      lastMask = to;
+      lastLine = 8 * o + static_cast<std::size_t>(std::bit_width(mask)) - 1;
+    }
+    *to++ = static_cast<std::uint8_t>(mask);
+    const auto count = static_cast<std::size_t>(__builtin_popcount(mask));
+    if (words) {
+      const __m128i olds = _mm_loadu_si128(reinterpret_cast<const __m128i*>(oldBytes + 16 * o));
+      const __m128i shuffle =
+          _mm_load_si128(reinterpret_cast<const __m128i*>(kPairShuffles.of[mask]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(olds, shuffle));
+    } else {
+      const __m128i olds = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(oldBytes + 8 * o));
+      const __m128i shuffle =
+          _mm_load_si128(reinterpret_cast<const __m128i*>(kByteShuffles.of[mask]));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(olds, shuffle));
+    }
+    to += width * count;
     lines += count;
   }
   at = to;
@@ -202,6 +243,11 @@ void BlockWriter::EndGroup() {
   groupOpen_ = false;
   if (pickedOpen_) EndPickedCall();
   pickedOpen_ = false;
+  if (derived_.rule != 0) {
+    // The lines of a derived entry were laid out as old values alone; the mode was not changed.
+    derived_ = LineRule{};
+    UseMode(mode_);
+  }
   groupEnd_ = at_;
 }
 
@@ -360,12 +406,17 @@ std::size_t BlockWriter::PutValueLines(std::uint64_t first, std::uint64_t step, 
 template <typename Old, typename Value>
 std::size_t BlockWriter::PutReplacedLines(std::uint64_t first, std::uint64_t step,
                                           std::size_t count, const std::uint8_t* replaced,
-                                          const Old* oldValues, const Value* values, bool keepOld) {
+                                          const Old* oldValues, const Value* values, bool keepOld,
+                                          LineRule rule) {
+  if (!keepOld) rule = LineRule{};  // the short form keeps no old values to derive from
   const std::size_t lines = CountReplaced(replaced, count);
   if (lines == 0) {
-    if (CarriesPicked(first, step)) pickedTaken_ += count;  // so the entry may go on after them
+    if (CarriesPicked(first, step, rule)) pickedTaken_ += count;  // so the entry may go on
     return count;
   }
+  // A rule: old values alone, for as many lines as a picked entry pays for.
+  if (rule.rule != 0 && lines * 16 >= count)
+    return PutDerived(first, step, count, replaced, oldValues, rule);
   // Every position a line: a group at the step, as one by one.
   if (lines == count) return PutLines(first, step, oldValues, values, count, keepOld);
   // A mask byte for eight positions pays for itself when one in sixteen has a line.
@@ -398,12 +449,7 @@ std::size_t BlockWriter::PutPicked(std::uint64_t first, std::uint64_t step, std:
   std::size_t oneByOneUntil = 0;  // an octet with a line the mode does not hold goes one by one
   while (k < count) {
     if (k >= oneByOneUntil && index % 8 == 0 && count - k >= 8) {
-      // The octets that surely fit, or the one that does when the block is nearly full.
-      const std::size_t skipped = PickedLineRoom(index) - 1 - lineWidth_;
-      const std::size_t room = capacity_ - Size();
-      const std::size_t worst = 1 + 8 * std::size_t{lineWidth_};
-      std::size_t octets = room < skipped ? 0 : std::min((count - k) / 8, (room - skipped) / worst);
-      if (octets == 0 && room >= skipped + 1 + ReplacedOf(replaced + k) * lineWidth_) octets = 1;
+      const std::size_t octets = OctetsWithRoom(index, replaced + k, count - k);
       if (octets == 0) break;
       const std::size_t written =
           AddPickedOctets(index, replaced + k, oldValues + k, values + k, octets);
@@ -431,6 +477,97 @@ std::size_t BlockWriter::PutPicked(std::uint64_t first, std::uint64_t step, std:
   return k;
 }
 
+std::size_t BlockWriter::OctetsWithRoom(std::size_t index, const std::uint8_t* replaced,
+                                        std::size_t positions) const {
+  // The octets that surely fit, or the one that does when the block is nearly full.
+  const std::size_t skipped = PickedLineRoom(index) - 1 - lineWidth_;
+  const std::size_t room = capacity_ - Size();
+  const std::size_t worst = 1 + 8 * std::size_t{lineWidth_};
+  const std::size_t octets = room < skipped ? 0 : std::min(positions / 8, (room - skipped) / worst);
+  if (octets == 0 && room >= skipped + 1 + ReplacedOf(replaced) * lineWidth_) return 1;
+  return octets;
+}
+
+template <typename Old>
+std::size_t BlockWriter::PutDerived(std::uint64_t first, std::uint64_t step, std::size_t count,
+                                    const std::uint8_t* replaced, const Old* oldValues,
+                                    LineRule rule) {
+  std::size_t k = 0;
+  std::size_t index = pickedTaken_;  // of position k in the entry
+  if (!CarriesPicked(first, step, rule)) {
+    while (replaced[k] == 0) ++k;  // the entry starts at its first line
+    if (!HasRoom(kMaxPickedBytes)) return k;
+    StartPicked(first + step * k, step, mode_, rule);
+    index = 0;
+  }
+  while (k < count) {
+    if (index % 8 == 0 && count - k >= 8) {
+      const std::size_t octets = OctetsWithRoom(index, replaced + k, count - k);
+      if (octets == 0) break;
+      AddDerivedOctets(index, replaced + k, oldValues + k, octets);
+      k += 8 * octets;
+      index += 8 * octets;
+      continue;
+    }
+    if (replaced[k] != 0) {
+      if (!HasRoom(PickedLineRoom(index))) break;
+      AddPickedLine(index, 0, oldValues[k]);
+    }
+    ++k;
+    ++index;
+  }
+  pickedTaken_ = index;
+  EndPickedCall();
+  return k;
+}
+
+template <typename Old>
+void BlockWriter::AddDerivedOctets(std::size_t index, const std::uint8_t* replaced,
+                                   const Old* oldValues, std::size_t octets) {
+  for (; pickedOctets_ < index / 8; ++pickedOctets_) *at_++ = 0;
+  // The block's state in locals: the stores below may alias anything.
+  std::uint8_t* at = at_;
+  std::uint8_t* lastMask = nullptr;
+  std::size_t lastLine = 0, lines = 0;
+  const std::size_t all = octets;
+#ifdef QUARNEL_PAIR_SHUFFLES
+  if (std::endian::native == std::endian::little && HasShuffles()) {
+    // The room allocated, slack included: an octet whose store may not fit goes below.
+    const std::uint8_t* const end = data_ + capacity_ + kSlack;
+    const std::size_t done =
+        PutOldOctets(at, end, replaced, reinterpret_cast<const std::uint8_t*>(oldValues),
+                     sizeof(Old) == 2, octets, lastMask, lastLine, lines);
+    if (lastMask) lastLine += index;
+    index += 8 * done;
+    replaced += 8 * done;
+    oldValues += 8 * done;
+    octets -= done;
+  }
+#endif
+  for (std::size_t o = 0; o < octets; ++o, replaced += 8, oldValues += 8) {
+    const std::uint64_t flags = OctetFlags(replaced);
+    const auto mask = static_cast<unsigned>((flags * 0x0102040810204080u) >> 56);
+    std::uint8_t* const maskAt = at;
+    *at++ = static_cast<std::uint8_t>(mask);
+    // Every position's old value is stored; only a line's moves the end on.
+    for (unsigned b = 0; b < 8; ++b) {
+      if constexpr (sizeof(Old) == 1) {
+        *at = oldValues[b];
+      } else {
+        at[0] = static_cast<std::uint8_t>(oldValues[b]);
+        at[1] = static_cast<std::uint8_t>(oldValues[b] >> 8);
+      }
+      at += sizeof(Old) & (0 - static_cast<std::size_t>((flags >> (8 * b)) & 1));
+    }
+    if (mask != 0) {
+      lastMask = maskAt;
+      lastLine = index + 8 * o + static_cast<std::size_t>(std::bit_width(mask)) - 1;
+    }
+    lines += static_cast<std::size_t>((flags * 0x0101010101010101u) >> 56);
+  }
+  EndOctets(at, all, lines, lastMask, lastLine);
+}
+
 template <typename Old, typename Value>
 bool BlockWriter::OctetHeld(const std::uint8_t* replaced, const Old* oldValues,
                             const Value* values) const {
@@ -449,20 +586,38 @@ std::uint8_t BlockWriter::ModeForLine(std::int32_t value, std::uint16_t oldValue
                                                                 : ModeFor(value, oldValue, keepOld);
 }
 
-bool BlockWriter::CarriesPicked(std::uint64_t first, std::uint64_t step) const {
+bool BlockWriter::CarriesPicked(std::uint64_t first, std::uint64_t step, LineRule rule) const {
   // Only a few octets without lines may lie between: a new entry costs about as much.
   constexpr std::size_t kMostSkippedOctets = 4;
   return pickedOpen_ && step == pickedStep_ && first == pickedFirst_ + step * pickedTaken_ &&
-         pickedTaken_ / 8 <= pickedOctets_ + kMostSkippedOctets;
+         pickedTaken_ / 8 <= pickedOctets_ + kMostSkippedOctets && rule.rule == derived_.rule &&
+         ((rule.rule & 0x0Fu) != kRuleOneValue || rule.value == derived_.value);
 }
 
-void BlockWriter::StartPicked(std::uint64_t first, std::uint64_t step, std::uint8_t mode) {
+void BlockWriter::StartPicked(std::uint64_t first, std::uint64_t step, std::uint8_t mode,
+                              LineRule rule) {
   EndGroup();
-  if (mode != mode_) {
-    UseMode(mode);
-    *at_++ = static_cast<std::uint8_t>(kSetMode + mode_);
+  if (rule.rule != 0) {
+    *at_++ = kDerived;
+    *at_++ = rule.rule;
+    if ((rule.rule & 0x0Fu) == kRuleOneValue)
+      at_ = PutVarint(at_, ZigZag(static_cast<std::uint64_t>(std::int64_t{rule.value})));
+    // The lines' bytes: old values alone, until the entry ends.
+    derived_ = rule;
+    valueBase_ = 0;
+    valueSpan_ = UINT32_MAX;
+    valueWidth_ = 0;
+    valueBits_ = 0;
+    oldWidth_ = static_cast<std::uint8_t>(RuleOldWidth(rule.rule));
+    oldMax_ = oldWidth_ == 1 ? 0xFFu : 0xFFFFu;
+    lineWidth_ = oldWidth_;
+  } else {
+    if (mode != mode_) {
+      UseMode(mode);
+      *at_++ = static_cast<std::uint8_t>(kSetMode + mode_);
+    }
+    *at_++ = kPicked;
   }
-  *at_++ = kPicked;
   at_ = PutVarint(at_, ZigZag(first - last_));
   at_ = PutVarint(at_, ZigZag(step));
   pickedCount_ = at_;
@@ -530,14 +685,7 @@ std::size_t BlockWriter::AddPickedOctets(std::size_t index, const std::uint8_t* 
     }
     lines += static_cast<std::size_t>((flags * 0x0101010101010101u) >> 56);
   }
-  at_ = at;
-  pickedOctets_ += o;
-  lines_ += lines;
-  if (lastMask) {
-    pickedMask_ = lastMask;
-    pickedLines_ = lastLine + 1;
-    last_ = pickedFirst_ + pickedStep_ * lastLine;
-  }
+  EndOctets(at, o, lines, lastMask, lastLine);
   return o;
 }
 
@@ -593,6 +741,12 @@ std::size_t BlockWriter::AddPickedBytePairs(std::size_t index, const std::uint8_
     }
     done += batch;
   }
+  EndOctets(at, octets, lines, lastMask, lastLine);
+  return all;
+}
+
+void BlockWriter::EndOctets(std::uint8_t* at, std::size_t octets, std::size_t lines,
+                            std::uint8_t* lastMask, std::size_t lastLine) {
   at_ = at;
   pickedOctets_ += octets;
   lines_ += lines;
@@ -601,7 +755,6 @@ std::size_t BlockWriter::AddPickedBytePairs(std::size_t index, const std::uint8_
     pickedLines_ = lastLine + 1;
     last_ = pickedFirst_ + pickedStep_ * lastLine;
   }
-  return all;
 }
 
 std::uint64_t BlockWriter::OctetFlags(const std::uint8_t* replaced) {
@@ -628,7 +781,8 @@ void BlockWriter::EndPickedCall() {
 }
 
 void BlockWriter::PutPickedLine(const LogEntry& line) {
-  if (line.pickedIndex == 0) StartPicked(line.position, line.step, line.mode);
+  if (line.pickedIndex == 0)
+    StartPicked(line.position, line.step, line.mode, LineRule{line.derived, line.value});
   AddPickedLine(line.pickedIndex, line.value, line.oldValue);
   pickedTaken_ = pickedLines_;
   EndPickedCall();
@@ -640,10 +794,10 @@ template std::size_t BlockWriter::PutValueLines(std::uint64_t, std::uint64_t, co
                                                 std::size_t, bool);
 template std::size_t BlockWriter::PutReplacedLines(std::uint64_t, std::uint64_t, std::size_t,
                                                    const std::uint8_t*, const std::uint8_t*,
-                                                   const std::uint8_t*, bool);
+                                                   const std::uint8_t*, bool, LineRule);
 template std::size_t BlockWriter::PutReplacedLines(std::uint64_t, std::uint64_t, std::size_t,
                                                    const std::uint8_t*, const std::uint16_t*,
-                                                   const std::int32_t*, bool);
+                                                   const std::int32_t*, bool, LineRule);
 
 void BlockReader::UseMode(std::uint8_t mode) {
   const Mode& m = kModeTable[mode];
@@ -691,7 +845,16 @@ bool BlockReader::StartEntry(LogEntry& entry) {
       ReadValues(entry);
       return true;
     }
-    if (tag == kPicked) {
+    if (tag == kDerived) {
+      if (at_ >= end_ || !ValidRule(*at_)) return false;
+      derived_ = LineRule{*at_++, 0};
+      if ((derived_.rule & 0x0Fu) == kRuleOneValue) {
+        std::uint64_t value = 0;
+        if (!ReadVarint(at_, end_, value)) return false;
+        derived_.value = static_cast<std::int32_t>(UnZigZag(value));
+      }
+    }
+    if (tag == kPicked || tag == kDerived) {
       std::uint64_t delta = 0, step = 0;
       if (!ReadVarint(at_, end_, delta) || !ReadVarint(at_, end_, step) || end_ - at_ < 3)
         return false;

@@ -12,12 +12,17 @@
 //   kTypedLine, ...        the same for a line that shows the run's start text as typed
 //   kProgression, first, step, count, value, old   evenly spaced lines with one value
 //   kPicked, first, step, count, octets   lines at some of evenly spaced positions
+//   kDerived, rule, [value], first, step, count, octets   the same, keeping old values only
 // A picked entry is what a filtered pass makes: its count (three bytes, the index of its last
 // line plus one) positions from first are taken eight at a time, each eight as a mask byte (bit
 // b for the position 8o + b) and then the values of the positions whose bits are set. Its first
-// position holds a line. Steps are zigzag varints, so small backward steps stay small. A block
-// starts at step 1 and mode 0 (byte values, no old values).
+// position holds a line. A derived entry is a picked entry of a filtered pass whose values follow
+// from the old values by a rule (one value for every line, or the old value plus or less one):
+// its lines keep their old values alone, and the mode stays as it was. Steps are zigzag varints, so
+// small backward steps stay small. A block starts at step 1 and mode 0 (byte values, no old
+// values).
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +40,7 @@ struct LogEntry {
   bool keepsOld = false;     // the old value was kept (long form)
   bool typed = false;        // the line shows the run's start text as typed
   bool progression = false;  // appended as a progression, even of one line
+  std::uint8_t derived = 0;  // the rule of the derived entry the line is in (0: none)
   // A line of a picked entry: step is the entry's, pickedIndex the line's position in it (0 for
   // its first line) and mode the entry's, so that the entry can be coded again as it was.
   bool picked = false;
@@ -54,6 +60,8 @@ constexpr std::size_t kMaxProgressionBytes = 1 + 10 + 10 + 10 + 5 + 3;
 constexpr std::size_t kMaxLineWidth = 4 + 2;
 // Room the first position of a picked entry may need: its start and one whole octet.
 constexpr std::size_t kMaxPickedBytes = 1 + 1 + 10 + 10 + 3 + 1 + 8 * kMaxLineWidth;
+// A derived entry's start (its tag, rule and value) and an octet of old words fit in the same.
+static_assert(kMaxPickedBytes >= 1 + 1 + 5 + 10 + 10 + 3 + 1 + 8 * 2);
 
 constexpr std::uint8_t kMaxGroupLines = 192;
 constexpr std::uint8_t kSetMode = 0xC0;
@@ -62,6 +70,36 @@ constexpr std::uint8_t kLine = 0xD0;
 constexpr std::uint8_t kTypedLine = 0xD1;
 constexpr std::uint8_t kProgression = 0xD2;
 constexpr std::uint8_t kPicked = 0xD3;
+constexpr std::uint8_t kDerived = 0xD4;
+
+// How a filtered pass's replacement values follow from the old values, when they do: the kind,
+// and whether the old values are words (bytes otherwise). A byte pass's values are clamped to 0
+// to 255; a word pass's Increase By stops at 65535 and its Decrease By goes to -1 below 0.
+constexpr std::uint8_t kRuleOneValue = 1;  // every line the same value
+constexpr std::uint8_t kRulePlusOne = 2;
+constexpr std::uint8_t kRuleLessOne = 3;
+constexpr std::uint8_t kRuleWordOlds = 0x10;
+struct LineRule {
+  std::uint8_t rule = 0;   // 0: the values are given, nothing follows
+  std::int32_t value = 0;  // for kRuleOneValue
+};
+[[nodiscard]] inline bool ValidRule(std::uint8_t rule) {
+  const unsigned kind = rule & 0x0Fu;
+  return (rule & ~0x1Fu) == 0 && kind >= kRuleOneValue && kind <= kRuleLessOne;
+}
+[[nodiscard]] inline std::uint32_t RuleOldWidth(std::uint8_t rule) {
+  return (rule & kRuleWordOlds) != 0 ? 2 : 1;
+}
+[[nodiscard]] inline std::int32_t DerivedValue(std::uint8_t rule, std::int32_t value,
+                                               std::uint16_t oldValue) {
+  const bool words = (rule & kRuleWordOlds) != 0;
+  const std::int32_t old = oldValue;
+  switch (rule & 0x0Fu) {
+    case kRulePlusOne: return std::min(old + 1, words ? 65535 : 255);
+    case kRuleLessOne: return words ? old - 1 : std::max(old - 1, 0);
+    default: return value;
+  }
+}
 
 // A mode: how a line's value and old value are stored. A value v is kept as v - valueBase (mod
 // 2^32) in valueWidth bytes, which holds when that is at most valueSpan.
@@ -126,10 +164,12 @@ class BlockWriter {
   // their old values and values, as far as the block has room: a picked entry when they are
   // many, else what one by one makes. Gives how many positions it got through. Old is
   // std::uint8_t or std::uint16_t, Value std::uint8_t or std::int32_t.
+  // rule: how the values follow from the old values, when they do; in the long form, a derived
+  // entry then keeps the old values alone.
   template <typename Old, typename Value>
   std::size_t PutReplacedLines(std::uint64_t first, std::uint64_t step, std::size_t count,
                                const std::uint8_t* replaced, const Old* oldValues,
-                               const Value* values, bool keepOld);
+                               const Value* values, bool keepOld, LineRule rule = {});
   // One line of a picked entry read back, coded again as it was (the entry's lines in order).
   void PutPickedLine(const LogEntry& line);
   // The next line opens a new group (a run with another form begins).
@@ -165,6 +205,15 @@ class BlockWriter {
   std::size_t PutPicked(std::uint64_t first, std::uint64_t step, std::size_t count,
                         const std::uint8_t* replaced, const Old* oldValues, const Value* values,
                         bool keepOld);
+  // The same as a derived entry, whose values follow from the old values by the rule.
+  template <typename Old>
+  std::size_t PutDerived(std::uint64_t first, std::uint64_t step, std::size_t count,
+                         const std::uint8_t* replaced, const Old* oldValues, LineRule rule);
+  // Up to `octets` times eight positions from index (a multiple of 8) into the open derived
+  // entry; the room is the caller's.
+  template <typename Old>
+  void AddDerivedOctets(std::size_t index, const std::uint8_t* replaced, const Old* oldValues,
+                        std::size_t octets);
   // Whether the mode holds the line, or every line of eight positions.
   [[nodiscard]] bool LineHeld(std::int32_t value, std::uint16_t oldValue) const {
     return static_cast<std::uint32_t>(value) - valueBase_ <= valueSpan_ && oldValue <= oldMax_;
@@ -176,9 +225,16 @@ class BlockWriter {
   // PutLine chooses.
   [[nodiscard]] std::uint8_t ModeForLine(std::int32_t value, std::uint16_t oldValue,
                                          bool keepOld) const;
-  // Whether positions from first at step carry on the picked entry written last.
-  [[nodiscard]] bool CarriesPicked(std::uint64_t first, std::uint64_t step) const;
-  void StartPicked(std::uint64_t first, std::uint64_t step, std::uint8_t mode);
+  // Whether positions from first at step carry on the picked entry written last, which has the
+  // rule given (none, for one whose values are kept).
+  [[nodiscard]] bool CarriesPicked(std::uint64_t first, std::uint64_t step,
+                                   LineRule rule = {}) const;
+  // A picked entry in the mode given, or with a rule a derived one (the mode stays).
+  void StartPicked(std::uint64_t first, std::uint64_t step, std::uint8_t mode, LineRule rule = {});
+  // How many octets from index (a multiple of 8), of the positions left, have room in the block
+  // (0: none).
+  [[nodiscard]] std::size_t OctetsWithRoom(std::size_t index, const std::uint8_t* replaced,
+                                           std::size_t positions) const;
   // Bytes that the line at index may need: the octets skipped before its own, and its own.
   [[nodiscard]] std::size_t PickedLineRoom(std::size_t index) const;
   void AddPickedLine(std::size_t index, std::int32_t value, std::uint16_t oldValue);
@@ -193,6 +249,10 @@ class BlockWriter {
   // 1 in each byte of eight replaced flags that is not 0, else 0; and how many those are.
   [[nodiscard]] static std::uint64_t OctetFlags(const std::uint8_t* replaced);
   [[nodiscard]] static std::size_t ReplacedOf(const std::uint8_t* replaced);
+  // Takes in octets written up to at, holding lines lines, the last of them (at the index
+  // lastLine in the entry) in the octet whose mask is at lastMask (none: nullptr).
+  void EndOctets(std::uint8_t* at, std::size_t octets, std::size_t lines, std::uint8_t* lastMask,
+                 std::size_t lastLine);
   // Drops the octets after the last line, and fills in the count.
   void EndPickedCall();
 
@@ -218,6 +278,7 @@ class BlockWriter {
   std::size_t pickedLines_ = 0;   // the index of its last line plus one: its count
   std::size_t pickedOctets_ = 0;  // octets written
   std::size_t pickedTaken_ = 0;   // positions taken, those after its last line included
+  LineRule derived_;              // the rule of the open derived entry (rule 0: none)
 };
 
 // Reads the entries of one block back, in order, group lines one at a time. The bytes must be
@@ -282,28 +343,37 @@ class BlockReader {
   template <typename Visit>
   bool VisitPicked(Visit& visit) {
     LogEntry entry;
-    entry.keepsOld = oldMask_ != 0;
+    const LineRule rule = derived_;
+    derived_ = LineRule{};  // for the entries after this one, whatever comes of it
+    entry.keepsOld = rule.rule != 0 || oldMask_ != 0;
     entry.picked = true;
     entry.step = pickedStep_;
     entry.mode = mode_;
+    entry.derived = rule.rule;
     const std::uint8_t* at = at_;
-    const std::uint32_t base = valueBase_, valueBits = valueBits_;
-    const std::uint64_t valueMask = valueMask_, oldMask = oldMask_;
+    // A derived entry's lines hold their old values alone.
+    const std::size_t width = rule.rule != 0 ? RuleOldWidth(rule.rule) : lineWidth_;
+    const std::uint32_t base = rule.rule != 0 ? 0 : valueBase_;
+    const std::uint32_t valueBits = rule.rule != 0 ? 0 : valueBits_;
+    const std::uint64_t valueMask = rule.rule != 0 ? 0 : valueMask_;
+    const std::uint64_t oldMask = rule.rule != 0 ? (std::uint64_t{1} << (8 * width)) - 1 : oldMask_;
     for (std::uint32_t octet = 0; octet * 8 < pickedCount_; ++octet) {
       if (at >= end_) return false;
       unsigned mask = *at++;
       for (; mask != 0; mask &= mask - 1) {
         const std::uint32_t index = octet * 8 + static_cast<std::uint32_t>(std::countr_zero(mask));
-        if (index >= pickedCount_ || static_cast<std::size_t>(end_ - at) < lineWidth_) return false;
+        if (index >= pickedCount_ || static_cast<std::size_t>(end_ - at) < width) return false;
         std::uint64_t bytes;
         std::memcpy(&bytes, at, sizeof bytes);
         if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
-        at += lineWidth_;
+        at += width;
         entry.position = pickedFirst_ + pickedStep_ * index;
         entry.pickedIndex = index;
-        entry.value =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes & valueMask) + base);
         entry.oldValue = static_cast<std::uint16_t>((bytes >> valueBits) & oldMask);
+        entry.value =
+            rule.rule != 0
+                ? DerivedValue(rule.rule, rule.value, entry.oldValue)
+                : static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes & valueMask) + base);
         if (!visit(entry)) return false;
       }
     }
@@ -325,6 +395,7 @@ class BlockReader {
   std::uint8_t mode_ = 0;
   std::uint32_t pickedCount_ = 0;  // the picked entry being read: its count, first and step
   std::uint64_t pickedFirst_ = 0, pickedStep_ = 0;
+  LineRule derived_;  // and its rule, when it is a derived one
 };
 
 }  // namespace log_block

@@ -183,6 +183,102 @@ TEST(CorruptionLogBulk, ReplacedLinesTakeNoMoreThanOneByOne) {
   }
 }
 
+// Lines whose values follow from their old values (Specific Value, Increase By and Decrease By
+// over a filter), handed over with their rule: the same lines as one by one in fewer bytes, also
+// after cuts into the blocks, which code their first lines afresh.
+TEST(CorruptionLogBulk, LinesWithARuleReadAsOneByOneInFewerBytes) {
+  using log_block::LineRule;
+  struct Row {
+    const char* name;
+    bool words;
+    LineRule rule;
+    std::int32_t (*value)(std::uint16_t old);
+  };
+  const Row rows[] = {
+      {"bytes, one value", false, {log_block::kRuleOneValue, 63}, [](std::uint16_t) { return 63; }},
+      {"bytes, plus one",
+       false,
+       {log_block::kRulePlusOne, 0},
+       [](std::uint16_t old) { return old == 255 ? 255 : old + 1; }},
+      {"bytes, less one",
+       false,
+       {log_block::kRuleLessOne, 0},
+       [](std::uint16_t old) { return old == 0 ? 0 : old - 1; }},
+      {"words, one value below 0",
+       true,
+       {log_block::kRuleOneValue | log_block::kRuleWordOlds, -5},
+       [](std::uint16_t) { return -5; }},
+      {"words, plus one",
+       true,
+       {log_block::kRulePlusOne | log_block::kRuleWordOlds, 0},
+       [](std::uint16_t old) { return old == 65535 ? 65535 : old + 1; }},
+      {"words, less one",
+       true,
+       {log_block::kRuleLessOne | log_block::kRuleWordOlds, 0},
+       [](std::uint16_t old) { return old - 1; }},
+  };
+  for (const Row& row : rows) {
+    for (const std::uint32_t replacedInThousand : {1000u, 740u, 90u, 20u}) {
+      SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(replacedInThousand) +
+                   " in a thousand");
+      CorruptionLog bulk, oneByOne;
+      for (CorruptionLog* log : {&bulk, &oneByOne}) log->BeginRun("&H1", true);
+      std::mt19937 random(replacedInThousand);
+      std::uint64_t first = 1;
+      for (int call = 0; call < 300; ++call) {
+        const std::size_t count = 1 + random() % 1024;
+        std::vector<std::uint8_t> replaced(count), oldBytes(count), valueBytes(count);
+        std::vector<std::uint16_t> oldWords(count);
+        std::vector<std::int32_t> valueWords(count);
+        for (std::size_t k = 0; k < count; ++k) {
+          replaced[k] = random() % 1000 < replacedInThousand ? 1 : 0;
+          // Now and then the ends, where the values are clamped.
+          const auto r = static_cast<std::uint32_t>(random());
+          const std::uint16_t old =
+              static_cast<std::uint16_t>(r % 50 == 0   ? 0
+                                         : r % 50 == 1 ? (row.words ? 65535 : 255)
+                                                       : r >> 8);
+          oldWords[k] = row.words ? old : static_cast<std::uint16_t>(old & 0xFF);
+          oldBytes[k] = static_cast<std::uint8_t>(oldWords[k]);
+          valueWords[k] = row.value(oldWords[k]);
+          valueBytes[k] = static_cast<std::uint8_t>(valueWords[k]);
+        }
+        const std::int64_t step = row.words ? 2 : 1;
+        for (std::size_t k = 0; k < count;) {
+          const std::uint64_t at = first + static_cast<std::uint64_t>(step) * k;
+          k += row.words ? bulk.AppendReplaced(at, step, count - k, &replaced[k], &oldWords[k],
+                                               &valueWords[k], row.rule)
+                         : bulk.AppendReplaced(at, step, count - k, &replaced[k], &oldBytes[k],
+                                               &valueBytes[k], row.rule);
+        }
+        for (std::size_t k = 0; k < count; ++k)
+          if (replaced[k] != 0)
+            oneByOne.Append(first + static_cast<std::uint64_t>(step) * k, oldWords[k],
+                            valueWords[k], false);
+        first += static_cast<std::uint64_t>(step) * count;
+      }
+      ASSERT_EQ(bulk.LineCount(), oneByOne.LineCount());
+      ASSERT_GT(bulk.LineCount(), 1000u);
+      EXPECT_EQ(bulk.Text(), oneByOne.Text());
+      EXPECT_LE(bulk.MemoryBytes(), oneByOne.MemoryBytes());
+      if (replacedInThousand >= 740 && !row.words) {
+        // An old byte a line and a mask byte for eight positions.
+        EXPECT_LE(static_cast<double>(bulk.MemoryBytes()) / static_cast<double>(bulk.LineCount()),
+                  1.25);
+      }
+      // Cuts into the last block, into one before it, and to a single line.
+      for (const std::size_t keep :
+           {bulk.LineCount() - 1, bulk.LineCount() - 777, bulk.LineCount() / 3, std::size_t{1}}) {
+        SCOPED_TRACE("cut to " + std::to_string(keep));
+        bulk.TruncateTo(keep);
+        oneByOne.TruncateTo(keep);
+        ASSERT_EQ(bulk.LineCount(), keep);
+        EXPECT_EQ(bulk.Text(), oneByOne.Text());
+      }
+    }
+  }
+}
+
 TEST(CorruptionLogBulk, ReplacedLinesNameOnlyTheReplacedPositions) {
   CorruptionLog log;
   log.BeginRun("&H10", true);

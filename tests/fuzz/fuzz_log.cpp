@@ -195,6 +195,52 @@ bool Try(bool spillFails, Change change) {
   }
 }
 
+// The lines of a filtered pass's block at once, in bytes or words, the values given or following
+// the old values by a rule (as Specific Value, Increase By and Decrease By make them).
+void AppendAFilteredBlock(Choices& g, CorruptionLog& log, PlainLog& plain, bool& spillFails) {
+  const std::uint64_t first = AnyPosition(g);
+  const std::int64_t step = AnyStep(g);
+  const std::size_t room = kMostLines - std::min(kMostLines, plain.lines.size());
+  const std::size_t count =
+      StretchInside(first, step, std::min(room, static_cast<std::size_t>(g.Int(0, 1500))));
+  const bool words = g.Chance(50);
+  const auto kind = static_cast<std::uint8_t>(g.Int(0, 3));  // 0: no rule
+  const Quarnel32::log_block::LineRule rule{
+      static_cast<std::uint8_t>(
+          kind == 0 ? 0 : kind | (words ? Quarnel32::log_block::kRuleWordOlds : 0)),
+      words ? AnyValue(g) : g.Int(0, 255)};
+  const int replacedInThousand = g.Int(0, 1000);
+  std::vector<std::uint8_t> replaced(count), oldBytes(count), valueBytes(count);
+  std::vector<std::uint16_t> oldWords(count);
+  std::vector<std::int32_t> valueWords(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    replaced[k] = g.Int(0, 999) < replacedInThousand ? 1 : 0;
+    const auto old = words ? g.Any<std::uint16_t>() : static_cast<std::uint16_t>(g.Int(0, 255));
+    oldWords[k] = old;
+    oldBytes[k] = static_cast<std::uint8_t>(old);
+    valueWords[k] = kind != 0 ? Quarnel32::log_block::DerivedValue(rule.rule, rule.value, old)
+                    : words   ? AnyValue(g)
+                              : g.Int(0, 255);
+    valueBytes[k] = static_cast<std::uint8_t>(valueWords[k]);
+  }
+  std::size_t k = 0;
+  Try(spillFails, [&] {
+    while (k < count) {
+      const std::uint64_t at = first + static_cast<std::uint64_t>(step) * k;
+      const std::size_t taken = words ? log.AppendReplaced(at, step, count - k, &replaced[k],
+                                                           &oldWords[k], &valueWords[k], rule)
+                                      : log.AppendReplaced(at, step, count - k, &replaced[k],
+                                                           &oldBytes[k], &valueBytes[k], rule);
+      Check(taken > 0 && taken <= count - k, "a block's call took no position, or too many");
+      for (std::size_t j = k; j < k + taken; ++j)
+        if (replaced[j] != 0)
+          plain.Append(first + static_cast<std::uint64_t>(step) * j, oldWords[j], valueWords[j],
+                       false);
+      k += taken;
+    }
+  });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -206,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ChooseKeeping(input.head, log, spillFails);
 
   for (int op = g.Int(1, 64); op > 0; --op) {
-    switch (g.Int(0, 5)) {
+    switch (g.Int(0, 6)) {
       case 0: {
         const bool longForm = g.Chance(50);
         const std::string typed = g.Chance(80) ? "&H" + g.Text(g.Chance(10) ? 200 : 20) : g.Text(8);
@@ -289,6 +335,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
         break;
       }
+      case 5: AppendAFilteredBlock(g, log, plain, spillFails); break;
       default:
         log.Clear();
         plain.TruncateTo(0);
