@@ -61,6 +61,25 @@ std::size_t CountReplaced(const std::uint8_t* replaced, std::size_t count) {
   return lines;
 }
 
+// Lines of Width bytes, each value less base, at `at`, when the span holds every value: the check
+// and then the stores, loops the compiler can widen. False, with nothing written, otherwise.
+template <std::size_t Width, typename Value>
+bool PutValuesWhenHeld(std::uint8_t* at, const Value* values, std::size_t lines, std::uint32_t base,
+                       std::uint32_t span) {
+  const auto less = [base](Value value) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(value)) - base;
+  };
+  std::uint32_t outside = 0;
+  for (std::size_t j = 0; j < lines; ++j) outside |= less(values[j]) > span;
+  if (outside != 0) return false;
+  for (std::size_t j = 0; j < lines; ++j) {
+    const std::uint32_t v = less(values[j]);
+    at[Width * j] = static_cast<std::uint8_t>(v);
+    if constexpr (Width == 2) at[Width * j + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  return true;
+}
+
 // The first position from k on that has a line, count when none does: sixteen positions looked
 // at a time, and in a word that holds one, the lowest byte not 0 found from its bits.
 std::size_t NextReplaced(const std::uint8_t* replaced, std::size_t k, std::size_t count) {
@@ -226,8 +245,11 @@ void BlockWriter::Moved(std::uint8_t* data, std::size_t capacity) {
 }
 
 void BlockWriter::UseMode(std::uint8_t mode) {
-  const Mode& m = kModeTable[mode];
   mode_ = mode;
+  UseLayout(kModeTable[mode]);
+}
+
+void BlockWriter::UseLayout(const Mode& m) {
   valueBase_ = m.valueBase;
   valueSpan_ = m.valueSpan;
   oldMax_ = m.oldMax;
@@ -327,35 +349,14 @@ std::size_t BlockWriter::ContinueGroup(const Old* oldValues, const Value* values
                       valueBits = valueBits_;
   const std::size_t width = lineWidth_;
   std::size_t k = 0;
-  if (!oldValues && width == 1) {
-    // A byte a value, from wider values (a word pass's): when the mode holds them all, a loop the
-    // compiler can widen.
-    const std::size_t lines = std::min(most, static_cast<std::size_t>(end - at));
-    std::uint32_t outside = 0;
-    for (std::size_t j = 0; j < lines; ++j)
-      outside |= static_cast<std::uint32_t>(static_cast<std::int32_t>(values[j])) - base > span;
-    if (outside == 0) {
-      for (std::size_t j = 0; j < lines; ++j)
-        at[j] = static_cast<std::uint8_t>(
-            static_cast<std::uint32_t>(static_cast<std::int32_t>(values[j])) - base);
-      at_ = at + lines;
-      return lines;
-    }
-  }
-  if (!oldValues && width == 2) {
-    // Two bytes a value: when the mode holds them all, a loop the compiler can widen.
-    const std::size_t lines = std::min(most, static_cast<std::size_t>(end - at + 1) / 2);
-    std::uint32_t outside = 0;
-    for (std::size_t j = 0; j < lines; ++j)
-      outside |= static_cast<std::uint32_t>(static_cast<std::int32_t>(values[j])) - base > span;
-    if (outside == 0) {
-      for (std::size_t j = 0; j < lines; ++j) {
-        const auto v = static_cast<std::uint16_t>(
-            static_cast<std::uint32_t>(static_cast<std::int32_t>(values[j])) - base);
-        at[2 * j] = static_cast<std::uint8_t>(v);
-        at[2 * j + 1] = static_cast<std::uint8_t>(v >> 8);
-      }
-      at_ = at + 2 * lines;
+  if (!oldValues && (width == 1 || width == 2)) {
+    // Values alone, of one or two bytes (a byte a value also from a word pass's wider values).
+    const std::size_t lines =
+        std::min(most, (static_cast<std::size_t>(end - at) + width - 1) / width);
+    const bool held = width == 1 ? PutValuesWhenHeld<1>(at, values, lines, base, span)
+                                 : PutValuesWhenHeld<2>(at, values, lines, base, span);
+    if (held) {
+      at_ = at + width * lines;
       return lines;
     }
   }
@@ -414,14 +415,12 @@ std::size_t BlockWriter::PutReplacedLines(std::uint64_t first, std::uint64_t ste
     if (CarriesPicked(first, step, rule)) pickedTaken_ += count;  // so the entry may go on
     return count;
   }
-  // A rule: old values alone, for as many lines as a picked entry pays for.
-  if (rule.rule != 0 && lines * 16 >= count)
-    return PutDerived(first, step, count, replaced, oldValues, rule);
-  // Every position a line: a group at the step, as one by one.
-  if (lines == count) return PutLines(first, step, oldValues, values, count, keepOld);
+  // Every position a line: a group at the step, as one by one, unless old values alone will do.
+  if (lines == count && rule.rule == 0)
+    return PutLines(first, step, oldValues, values, count, keepOld);
   // A mask byte for eight positions pays for itself when one in sixteen has a line.
   if (lines * 16 >= count)
-    return PutPicked(first, step, count, replaced, oldValues, values, keepOld);
+    return PutPicked(first, step, count, replaced, oldValues, values, keepOld, rule);
   // Few lines: the positions between them are passed over.
   for (std::size_t k = NextReplaced(replaced, 0, count); k < count;
        k = NextReplaced(replaced, k + 1, count)) {
@@ -437,13 +436,13 @@ std::size_t BlockWriter::PutReplacedLines(std::uint64_t first, std::uint64_t ste
 template <typename Old, typename Value>
 std::size_t BlockWriter::PutPicked(std::uint64_t first, std::uint64_t step, std::size_t count,
                                    const std::uint8_t* replaced, const Old* oldValues,
-                                   const Value* values, bool keepOld) {
+                                   const Value* values, bool keepOld, LineRule rule) {
   std::size_t k = 0;
   std::size_t index = pickedTaken_;  // of position k in the entry
-  if (!CarriesPicked(first, step)) {
+  if (!CarriesPicked(first, step, rule)) {
     while (replaced[k] == 0) ++k;  // the entry starts at its first line
     if (!HasRoom(kMaxPickedBytes)) return k;
-    StartPicked(first + step * k, step, ModeForLine(values[k], oldValues[k], keepOld));
+    StartPicked(first + step * k, step, ModeForLine(values[k], oldValues[k], keepOld), rule);
     index = 0;
   }
   std::size_t oneByOneUntil = 0;  // an octet with a line the mode does not hold goes one by one
@@ -452,14 +451,15 @@ std::size_t BlockWriter::PutPicked(std::uint64_t first, std::uint64_t step, std:
       const std::size_t octets = OctetsWithRoom(index, replaced + k, count - k);
       if (octets == 0) break;
       const std::size_t written =
-          AddPickedOctets(index, replaced + k, oldValues + k, values + k, octets);
+          rule.rule != 0 ? AddDerivedOctets(index, replaced + k, oldValues + k, octets)
+                         : AddPickedOctets(index, replaced + k, oldValues + k, values + k, octets);
       k += 8 * written;
       index += 8 * written;
       if (written < octets) oneByOneUntil = k + 8;
       continue;
     }
     if (replaced[k] != 0) {
-      if (!LineHeld(values[k], oldValues[k])) {
+      if (!LineHeld(values[k], oldValues[k])) {  // a derived entry's layout holds every line
         // As one by one: the mode changes, here in a new entry.
         if (!HasRoom(kMaxPickedBytes)) break;
         StartPicked(first + step * k, step, ModeForLine(values[k], oldValues[k], keepOld));
@@ -489,41 +489,8 @@ std::size_t BlockWriter::OctetsWithRoom(std::size_t index, const std::uint8_t* r
 }
 
 template <typename Old>
-std::size_t BlockWriter::PutDerived(std::uint64_t first, std::uint64_t step, std::size_t count,
-                                    const std::uint8_t* replaced, const Old* oldValues,
-                                    LineRule rule) {
-  std::size_t k = 0;
-  std::size_t index = pickedTaken_;  // of position k in the entry
-  if (!CarriesPicked(first, step, rule)) {
-    while (replaced[k] == 0) ++k;  // the entry starts at its first line
-    if (!HasRoom(kMaxPickedBytes)) return k;
-    StartPicked(first + step * k, step, mode_, rule);
-    index = 0;
-  }
-  while (k < count) {
-    if (index % 8 == 0 && count - k >= 8) {
-      const std::size_t octets = OctetsWithRoom(index, replaced + k, count - k);
-      if (octets == 0) break;
-      AddDerivedOctets(index, replaced + k, oldValues + k, octets);
-      k += 8 * octets;
-      index += 8 * octets;
-      continue;
-    }
-    if (replaced[k] != 0) {
-      if (!HasRoom(PickedLineRoom(index))) break;
-      AddPickedLine(index, 0, oldValues[k]);
-    }
-    ++k;
-    ++index;
-  }
-  pickedTaken_ = index;
-  EndPickedCall();
-  return k;
-}
-
-template <typename Old>
-void BlockWriter::AddDerivedOctets(std::size_t index, const std::uint8_t* replaced,
-                                   const Old* oldValues, std::size_t octets) {
+std::size_t BlockWriter::AddDerivedOctets(std::size_t index, const std::uint8_t* replaced,
+                                          const Old* oldValues, std::size_t octets) {
   for (; pickedOctets_ < index / 8; ++pickedOctets_) *at_++ = 0;
   // The block's state in locals: the stores below may alias anything.
   std::uint8_t* at = at_;
@@ -566,6 +533,7 @@ void BlockWriter::AddDerivedOctets(std::size_t index, const std::uint8_t* replac
     lines += static_cast<std::size_t>((flags * 0x0101010101010101u) >> 56);
   }
   EndOctets(at, all, lines, lastMask, lastLine);
+  return all;
 }
 
 template <typename Old, typename Value>
@@ -591,7 +559,7 @@ bool BlockWriter::CarriesPicked(std::uint64_t first, std::uint64_t step, LineRul
   constexpr std::size_t kMostSkippedOctets = 4;
   return pickedOpen_ && step == pickedStep_ && first == pickedFirst_ + step * pickedTaken_ &&
          pickedTaken_ / 8 <= pickedOctets_ + kMostSkippedOctets && rule.rule == derived_.rule &&
-         ((rule.rule & 0x0Fu) != kRuleOneValue || rule.value == derived_.value);
+         (!HasOneValue(rule.rule) || rule.value == derived_.value);
 }
 
 void BlockWriter::StartPicked(std::uint64_t first, std::uint64_t step, std::uint8_t mode,
@@ -600,17 +568,10 @@ void BlockWriter::StartPicked(std::uint64_t first, std::uint64_t step, std::uint
   if (rule.rule != 0) {
     *at_++ = kDerived;
     *at_++ = rule.rule;
-    if ((rule.rule & 0x0Fu) == kRuleOneValue)
+    if (HasOneValue(rule.rule))
       at_ = PutVarint(at_, ZigZag(static_cast<std::uint64_t>(std::int64_t{rule.value})));
-    // The lines' bytes: old values alone, until the entry ends.
     derived_ = rule;
-    valueBase_ = 0;
-    valueSpan_ = UINT32_MAX;
-    valueWidth_ = 0;
-    valueBits_ = 0;
-    oldWidth_ = static_cast<std::uint8_t>(RuleOldWidth(rule.rule));
-    oldMax_ = oldWidth_ == 1 ? 0xFFu : 0xFFFFu;
-    lineWidth_ = oldWidth_;
+    UseLayout(DerivedLayout(rule.rule));  // until the entry ends
   } else {
     if (mode != mode_) {
       UseMode(mode);
@@ -800,8 +761,11 @@ template std::size_t BlockWriter::PutReplacedLines(std::uint64_t, std::uint64_t,
                                                    const std::int32_t*, bool, LineRule);
 
 void BlockReader::UseMode(std::uint8_t mode) {
-  const Mode& m = kModeTable[mode];
   mode_ = mode;
+  UseLayout(kModeTable[mode]);
+}
+
+void BlockReader::UseLayout(const Mode& m) {
   valueBase_ = m.valueBase;
   valueBits_ = 8u * m.valueWidth;
   valueMask_ = (std::uint64_t{1} << valueBits_) - 1;
@@ -848,11 +812,12 @@ bool BlockReader::StartEntry(LogEntry& entry) {
     if (tag == kDerived) {
       if (at_ >= end_ || !ValidRule(*at_)) return false;
       derived_ = LineRule{*at_++, 0};
-      if ((derived_.rule & 0x0Fu) == kRuleOneValue) {
+      if (HasOneValue(derived_.rule)) {
         std::uint64_t value = 0;
         if (!ReadVarint(at_, end_, value)) return false;
         derived_.value = static_cast<std::int32_t>(UnZigZag(value));
       }
+      UseLayout(DerivedLayout(derived_.rule));  // for the entry's lines
     }
     if (tag == kPicked || tag == kDerived) {
       std::uint64_t delta = 0, step = 0;

@@ -22,11 +22,12 @@
 // small backward steps stay small. A block starts at step 1 and mode 0 (byte values, no old
 // values).
 
-#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "engine/pass_values.h"
 
 namespace Quarnel32 {
 
@@ -73,8 +74,8 @@ constexpr std::uint8_t kPicked = 0xD3;
 constexpr std::uint8_t kDerived = 0xD4;
 
 // How a filtered pass's replacement values follow from the old values, when they do: the kind,
-// and whether the old values are words (bytes otherwise). A byte pass's values are clamped to 0
-// to 255; a word pass's Increase By stops at 65535 and its Decrease By goes to -1 below 0.
+// and whether the old values are words (bytes otherwise), whose values are clamped as the passes
+// clamp them (a word pass's Decrease By goes to -1 below 0).
 constexpr std::uint8_t kRuleOneValue = 1;  // every line the same value
 constexpr std::uint8_t kRulePlusOne = 2;
 constexpr std::uint8_t kRuleLessOne = 3;
@@ -87,16 +88,14 @@ struct LineRule {
   const unsigned kind = rule & 0x0Fu;
   return (rule & ~0x1Fu) == 0 && kind >= kRuleOneValue && kind <= kRuleLessOne;
 }
-[[nodiscard]] inline std::uint32_t RuleOldWidth(std::uint8_t rule) {
-  return (rule & kRuleWordOlds) != 0 ? 2 : 1;
-}
+[[nodiscard]] inline bool HasOneValue(std::uint8_t rule) { return (rule & 0x0Fu) == kRuleOneValue; }
 [[nodiscard]] inline std::int32_t DerivedValue(std::uint8_t rule, std::int32_t value,
                                                std::uint16_t oldValue) {
   const bool words = (rule & kRuleWordOlds) != 0;
-  const std::int32_t old = oldValue;
+  const auto clamped = [words](std::int32_t v) { return words ? ClampWord(v) : ClampToByte(v); };
   switch (rule & 0x0Fu) {
-    case kRulePlusOne: return std::min(old + 1, words ? 65535 : 255);
-    case kRuleLessOne: return words ? old - 1 : std::max(old - 1, 0);
+    case kRulePlusOne: return clamped(std::int32_t{oldValue} + 1);
+    case kRuleLessOne: return clamped(std::int32_t{oldValue} - 1);
     default: return value;
   }
 }
@@ -111,6 +110,11 @@ struct Mode {
   std::uint8_t oldWidth;  // 0: the old value is not kept (short form)
 };
 extern const Mode kModeTable[kModes];
+// How a derived entry's lines are laid out: their old values alone.
+[[nodiscard]] inline Mode DerivedLayout(std::uint8_t rule) {
+  const bool words = (rule & kRuleWordOlds) != 0;
+  return Mode{0, UINT32_MAX, words ? 0xFFFFu : 0xFFu, 0, static_cast<std::uint8_t>(words ? 2 : 1)};
+}
 
 // The smallest mode that holds the line.
 [[nodiscard]] std::uint8_t ModeFor(std::int32_t value, std::uint16_t oldValue, bool keepOld);
@@ -190,6 +194,8 @@ class BlockWriter {
     return groupOpen_ ? static_cast<std::size_t>(at_ - groupHeader_ - 1) / lineWidth_ : 0;
   }
   void UseMode(std::uint8_t mode);
+  // The widths and ranges of a mode, or a derived entry's, without changing the mode.
+  void UseLayout(const Mode& m);
   void PutLineBytes(std::int32_t value, std::uint16_t oldValue);
   void UpdateGroupEnd();
   // Adds up to `most` lines at step_ to the open group while the mode holds them (old values 0
@@ -201,19 +207,16 @@ class BlockWriter {
                        const Value* values, std::size_t count, bool keepOld);
 
   // Picked entries.
+  // With a rule, a derived entry: the values follow from the old values, which alone are kept.
   template <typename Old, typename Value>
   std::size_t PutPicked(std::uint64_t first, std::uint64_t step, std::size_t count,
                         const std::uint8_t* replaced, const Old* oldValues, const Value* values,
-                        bool keepOld);
-  // The same as a derived entry, whose values follow from the old values by the rule.
-  template <typename Old>
-  std::size_t PutDerived(std::uint64_t first, std::uint64_t step, std::size_t count,
-                         const std::uint8_t* replaced, const Old* oldValues, LineRule rule);
+                        bool keepOld, LineRule rule);
   // Up to `octets` times eight positions from index (a multiple of 8) into the open derived
-  // entry; the room is the caller's.
+  // entry; the room is the caller's. Gives octets (a derived entry holds every line).
   template <typename Old>
-  void AddDerivedOctets(std::size_t index, const std::uint8_t* replaced, const Old* oldValues,
-                        std::size_t octets);
+  std::size_t AddDerivedOctets(std::size_t index, const std::uint8_t* replaced,
+                               const Old* oldValues, std::size_t octets);
   // Whether the mode holds the line, or every line of eight positions.
   [[nodiscard]] bool LineHeld(std::int32_t value, std::uint16_t oldValue) const {
     return static_cast<std::uint32_t>(value) - valueBase_ <= valueSpan_ && oldValue <= oldMax_;
@@ -336,6 +339,7 @@ class BlockReader {
   // the end, or at bytes this program does not write.
   bool StartEntry(LogEntry& entry);
   void UseMode(std::uint8_t mode);
+  void UseLayout(const Mode& m);
   void ReadValues(LogEntry& entry);
 
   // The lines of a picked entry, one at a time. False when visit gives false, or at an octet
@@ -343,20 +347,21 @@ class BlockReader {
   template <typename Visit>
   bool VisitPicked(Visit& visit) {
     LogEntry entry;
-    const LineRule rule = derived_;
-    derived_ = LineRule{};  // for the entries after this one, whatever comes of it
-    entry.keepsOld = rule.rule != 0 || oldMask_ != 0;
+    entry.keepsOld = oldMask_ != 0;
     entry.picked = true;
     entry.step = pickedStep_;
     entry.mode = mode_;
+    const LineRule rule = derived_;
     entry.derived = rule.rule;
     const std::uint8_t* at = at_;
-    // A derived entry's lines hold their old values alone.
-    const std::size_t width = rule.rule != 0 ? RuleOldWidth(rule.rule) : lineWidth_;
-    const std::uint32_t base = rule.rule != 0 ? 0 : valueBase_;
-    const std::uint32_t valueBits = rule.rule != 0 ? 0 : valueBits_;
-    const std::uint64_t valueMask = rule.rule != 0 ? 0 : valueMask_;
-    const std::uint64_t oldMask = rule.rule != 0 ? (std::uint64_t{1} << (8 * width)) - 1 : oldMask_;
+    const std::size_t width = lineWidth_;
+    const std::uint32_t base = valueBase_, valueBits = valueBits_;
+    const std::uint64_t valueMask = valueMask_, oldMask = oldMask_;
+    if (rule.rule != 0) {
+      // A derived entry's layout was for its lines alone; the entries after it read in the mode.
+      derived_ = LineRule{};
+      UseMode(mode_);
+    }
     for (std::uint32_t octet = 0; octet * 8 < pickedCount_; ++octet) {
       if (at >= end_) return false;
       unsigned mask = *at++;

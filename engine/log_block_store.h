@@ -87,8 +87,8 @@ class LogBlockStore {
   IoStatus OpenFile();
   // Moves blocks one by one, waiting for each write.
   IoStatus WriteWithin(std::size_t budget, std::size_t extra);
-  // Starts a batch of the oldest blocks in memory, at least `bytes` of them; false when no thread
-  // could be had.
+  // Starts a batch of the oldest blocks in memory, at least `bytes` of them; false when no memory
+  // or thread could be had for it.
   bool StartBatch(std::size_t bytes);
   // Waits for the batch, takes back the memory of the blocks it wrote and gives its error.
   IoStatus FinishBatch();
