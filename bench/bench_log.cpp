@@ -11,6 +11,7 @@
 // (/dev/shm) keeps the disk's write-back, which the repetitions soon run into, out of the figures.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -94,7 +95,17 @@ SavedLog& Saved() {
   return saved;
 }
 
+// Each save starts from the same state of the disk: no file of that name (a truncated file's pages
+// are freed, or written back first, inside the timed open) and no dirty pages of an earlier save.
+void StartFromCleanDisk(const std::string& path) {
+  if (path == "/dev/null") return;
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  ::sync();
+}
+
 void WriteTextTo(benchmark::State& st, const CorruptionLog& log, const std::string& path) {
+  StartFromCleanDisk(path);
   for (auto _ : st) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (log.WriteText(out).end != CorruptionLog::WriteEnd::Written) st.SkipWithError("not written");
@@ -104,6 +115,7 @@ void WriteTextTo(benchmark::State& st, const CorruptionLog& log, const std::stri
 
 void FwriteTo(benchmark::State& st, const std::string& path) {
   const std::string& text = Saved().text;
+  StartFromCleanDisk(path);
   for (auto _ : st) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size())

@@ -14,7 +14,7 @@ using log_block::kBlockBytes;
 using log_block::kSlack;
 
 // Saving writes the text in blocks of about this size, never the whole text at once.
-constexpr std::size_t kWriteBlock = std::size_t{64} << 10;
+constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 
 std::size_t DefaultBudget() {
   const auto available = AvailableMemoryBytes();

@@ -244,7 +244,7 @@ TEST(CorruptionLog, BytesPerLineOfCommonPasses) {
 
 TEST(CorruptionLog, WriteTextTellsItsProgressAndStopsWhenAsked) {
   CorruptionLog log;
-  FillLargeLog(log, 200'000);
+  FillLargeLog(log, 1'000'000);  // about 20 MB of text: progress comes once a mebibyte written
   const std::string text = log.Text();
 
   std::vector<std::pair<std::size_t, std::size_t>> calls;
