@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -16,6 +17,9 @@ namespace {
 std::size_t BatchBytes(std::size_t budget) {
   return std::clamp(budget / 16, log_block::kBlockBytes, std::size_t{4} << 20);
 }
+
+// The most bytes of a batch the thread writes at once.
+constexpr std::size_t kStageBytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -101,14 +105,9 @@ bool LogBlockStore::StartBatch(std::size_t bytes) {
     // the batch's counts; the file is written at offsets past everything read from it.
     Batch* const running = batch.get();
     SpillFile* const file = &file_;
+    running->stage.resize(std::min<std::size_t>(offset - fileBytes_, kStageBytes));
     running->thread = std::thread([running, file] {
-      for (const Batch::Piece& piece : running->pieces) {
-        if (IoStatus written = file->WriteAt(piece.offset, piece.data, piece.size); !written) {
-          running->status = written;
-          break;
-        }
-        ++running->written;
-      }
+      running->WriteTo(*file);
       running->done.store(true, std::memory_order_release);
     });
     batch_ = std::move(batch);
@@ -117,6 +116,32 @@ bool LogBlockStore::StartBatch(std::size_t bytes) {
     return false;
   } catch (const std::system_error&) {
     return false;
+  }
+}
+
+void LogBlockStore::Batch::WriteTo(SpillFile& file) {
+  // The pieces lie end to end in the file: they go in writes of up to a stage's bytes, which
+  // cost the system far less than a write for every block.
+  std::size_t next = 0;
+  while (next < pieces.size()) {
+    std::size_t after = next, staged = 0;
+    for (; after < pieces.size() && staged + pieces[after].size <= stage.size(); ++after) {
+      std::memcpy(stage.data() + staged, pieces[after].data, pieces[after].size);
+      staged += pieces[after].size;
+    }
+    IoStatus wrote;
+    if (after == next) {  // a piece larger than the stage goes on its own
+      wrote = file.WriteAt(pieces[next].offset, pieces[next].data, pieces[next].size);
+      ++after;
+    } else {
+      wrote = file.WriteAt(pieces[next].offset, stage.data(), staged);
+    }
+    if (!wrote) {
+      status = wrote;
+      return;
+    }
+    written = after;
+    next = after;
   }
 }
 

@@ -77,11 +77,15 @@ class LogBlockStore {
       std::uint64_t offset;
     };
     std::vector<Piece> pieces;
-    std::uint64_t end = 0;    // where the file ends when every piece is written
-    std::size_t written = 0;  // pieces that reached the file, in order, set by the thread
-    IoStatus status;          // why the next piece did not, set by the thread
+    std::vector<std::uint8_t> stage;  // pieces gathered for one write
+    std::uint64_t end = 0;            // where the file ends when every piece is written
+    std::size_t written = 0;          // pieces that reached the file, in order, set by the thread
+    IoStatus status;                  // why the next piece did not, set by the thread
     std::atomic<bool> done{false};
     std::thread thread;
+
+    // On the thread: the pieces, in order, until one fails.
+    void WriteTo(SpillFile& file);
   };
 
   IoStatus OpenFile();
