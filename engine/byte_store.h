@@ -16,7 +16,7 @@ namespace Quarnel32 {
 class ByteStore {
  public:
   struct ChunkRelease {
-    void operator()(std::uint8_t* chunk) const { FreeLarge(chunk); }
+    void operator()(std::uint8_t* chunk) const { FreeLarge(chunk, kChunkBytes); }
   };
   using Chunk = std::unique_ptr<std::uint8_t[], ChunkRelease>;
 

@@ -12,6 +12,7 @@ inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 
 // bytes: a multiple of kLargePageBytes. Null when the memory cannot be had.
 [[nodiscard]] void* AllocateLarge(std::size_t bytes);
-void FreeLarge(void* memory);
+// Gives back memory AllocateLarge gave for the same bytes.
+void FreeLarge(void* memory, std::size_t bytes);
 
 }  // namespace Quarnel32

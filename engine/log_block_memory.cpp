@@ -75,7 +75,7 @@ class SlabPool {
     slab.free.push_back(block);
     if (--slab.used == 0) {
       QUARNEL_UNPOISON(slab.base, kSlabBytes);
-      FreeLarge(slab.base);
+      FreeLarge(slab.base, kSlabBytes);
       slabs_.erase(it);
     }
   }
