@@ -160,6 +160,43 @@ log_block::LineRule LineRuleOf(std::int32_t specificValue) {
   return {};
 }
 
+// The filter as a byte pass meets it: the old bytes from low to low + span pass, or none does.
+struct ByteFilter {
+  std::uint8_t low = 0;
+  std::uint8_t span = 0xFF;
+  std::uint8_t passes = 1;  // 0: no byte passes
+
+  // 1 or 0, without a branch.
+  [[nodiscard]] std::uint8_t Passes(std::uint8_t old) const {
+    return passes & static_cast<std::uint8_t>(static_cast<std::uint8_t>(old - low) <= span);
+  }
+};
+
+// A byte pass's replacement for the modes whose value follows from the old byte (or is one value
+// for all), clamped as the pass clamps it.
+template <ReplacementMode Mode>
+std::uint8_t ByteValue(std::uint8_t specific, std::uint8_t old) {
+  if constexpr (Mode == ReplacementMode::Increase)
+    return static_cast<std::uint8_t>(old == 0xFF ? old : old + 1);
+  if constexpr (Mode == ReplacementMode::Decrease)
+    return static_cast<std::uint8_t>(old == 0 ? old : old - 1);
+  return specific;
+}
+
+template <SearchFilter Filter>
+ByteFilter ByteFilterOf(const Values& v) {
+  std::int64_t low = 0, high = 0xFF;
+  if constexpr (Filter == SearchFilter::SpecificValue) low = high = v.searchValue;
+  if constexpr (Filter == SearchFilter::Range) {
+    low = std::int64_t{v.rangeLow} + 1;  // the range leaves out its ends
+    high = std::int64_t{v.rangeHigh} - 1;
+  }
+  low = std::max<std::int64_t>(low, 0);
+  high = std::min<std::int64_t>(high, 0xFF);
+  if (low > high) return {0, 0xFF, 0};
+  return {static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high - low), 1};
+}
+
 // The visits of a chunk at positions side by side (the step is the width) for such a mode, each
 // position stored as it goes: one loop without branches over arrays that cannot overlap, which
 // the compiler can widen. The same values, lines and bytes as one visit at a time. For predefined
@@ -173,6 +210,22 @@ void MakeVisitsSideBySide(const Values& v, std::uint8_t* __restrict bytes, std::
   using Value = typename LoggedChunk<Word>::Value;
   constexpr std::int64_t width = Word ? 2 : 1;
   const Values local = v;
+  if constexpr (!Word) {
+    // Bytes worked on as bytes, sixteen or more to an instruction (as ints, four).
+    const ByteFilter filter = ByteFilterOf<Filter>(local);
+    const auto specific = static_cast<std::uint8_t>(ClampToByte(local.specificValue));
+    for (std::int64_t k = 0; k < count; ++k) {
+      const std::uint8_t old = bytes[k];
+      const std::uint8_t value =
+          Mode == ReplacementMode::Predefined ? values[k] : ByteValue<Mode>(specific, old);
+      const std::uint8_t hit = filter.Passes(old);
+      values[k] = value;
+      if constexpr (Filter != SearchFilter::AllBytes) replaced[k] = hit;
+      olds[k] = old;
+      bytes[k] = hit ? value : old;
+    }
+    return;
+  }
   for (std::int64_t k = 0; k < count; ++k) {
     std::uint8_t* at = bytes + k * width;
     // Whole words loaded and stored (little-endian), which the compiler widens where it does not
@@ -486,6 +539,24 @@ std::int64_t Pass::VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int
       done += count;
     }
     v = local;
+    markVisited(n);
+    return n;
+  } else if constexpr (!Log && !Word && kIndependentVisits<Mode>) {
+    if (step == 1) {
+      // Bytes side by side, worked on as bytes.
+      const ByteFilter filter = ByteFilterOf<Filter>(v);
+      const auto specific = static_cast<std::uint8_t>(ClampToByte(v.specificValue));
+      std::uint8_t* __restrict bytes = buffer + i;
+      for (std::int64_t k = 0; k < n; ++k) {
+        const std::uint8_t old = bytes[k];
+        bytes[k] = filter.Passes(old) ? ByteValue<Mode>(specific, old) : old;
+      }
+    } else {
+      Values local = v;
+      for (std::int64_t k = 0; k < n; ++k)
+        Visit<Word, Filter, Mode, Log>(local, buffer, at(k), position + k * step, false);
+      v = local;
+    }
     markVisited(n);
     return n;
   } else if constexpr (!Log) {
