@@ -46,12 +46,17 @@ std::size_t WindowBytesFor(const PassPlan& plan, const PassOptions& options) {
 // What the visits read and change, held in locals for the pass (so that stores into the byte
 // buffer, which may alias anything, do not force reloads) and written back to the process-wide
 // state when it ends.
-struct Values {
-  std::int32_t specificValue = 0;
+// What the search filter lets through.
+struct FilterBounds {
   // The search value as the old value it matches (old values are 0 to 65535), -1 when it matches
   // none: an integer compare instead of a conversion and a double compare at every position.
   std::int32_t searchValue = -1;
   std::int32_t rangeLow = 0, rangeHigh = 0;
+};
+
+struct Values {
+  std::int32_t specificValue = 0;
+  FilterBounds filter;
   RandomSource random;
   SlopeState slope;
   bool slopeStarted = false;  // the pass's first slope step has been taken
@@ -90,10 +95,15 @@ inline std::int32_t OldValue(const std::uint8_t* at) {
 }
 
 template <SearchFilter Filter>
-inline bool PassesFilter(const Values& v, std::int32_t old) {
-  if constexpr (Filter == SearchFilter::SpecificValue) return old == v.searchValue;
-  if constexpr (Filter == SearchFilter::Range) return (v.rangeLow < old) & (old < v.rangeHigh);
+inline bool PassesFilter(const FilterBounds& f, std::int32_t old) {
+  if constexpr (Filter == SearchFilter::SpecificValue) return old == f.searchValue;
+  if constexpr (Filter == SearchFilter::Range) return (f.rangeLow < old) & (old < f.rangeHigh);
   return true;
+}
+
+template <SearchFilter Filter>
+inline bool PassesFilter(const Values& v, std::int32_t old) {
+  return PassesFilter<Filter>(v.filter, old);
 }
 
 std::int32_t SearchedOldValue(double value) {
@@ -184,12 +194,12 @@ std::uint8_t ByteValue(std::uint8_t specific, std::uint8_t old) {
 }
 
 template <SearchFilter Filter>
-ByteFilter ByteFilterOf(const Values& v) {
+ByteFilter ByteFilterOf(const FilterBounds& f) {
   std::int64_t low = 0, high = 0xFF;
-  if constexpr (Filter == SearchFilter::SpecificValue) low = high = v.searchValue;
+  if constexpr (Filter == SearchFilter::SpecificValue) low = high = f.searchValue;
   if constexpr (Filter == SearchFilter::Range) {
-    low = std::int64_t{v.rangeLow} + 1;  // the range leaves out its ends
-    high = std::int64_t{v.rangeHigh} - 1;
+    low = std::int64_t{f.rangeLow} + 1;  // the range leaves out its ends
+    high = std::int64_t{f.rangeHigh} - 1;
   }
   low = std::max<std::int64_t>(low, 0);
   high = std::min<std::int64_t>(high, 0xFF);
@@ -212,7 +222,7 @@ void MakeVisitsSideBySide(const Values& v, std::uint8_t* __restrict bytes, std::
   const Values local = v;
   if constexpr (!Word) {
     // Bytes worked on as bytes, sixteen or more to an instruction (as ints, four).
-    const ByteFilter filter = ByteFilterOf<Filter>(local);
+    const ByteFilter filter = ByteFilterOf<Filter>(local.filter);
     const auto specific = static_cast<std::uint8_t>(ClampToByte(local.specificValue));
     for (std::int64_t k = 0; k < count; ++k) {
       const std::uint8_t old = bytes[k];
@@ -544,7 +554,7 @@ std::int64_t Pass::VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int
   } else if constexpr (!Log && !Word && kIndependentVisits<Mode>) {
     if (step == 1) {
       // Bytes side by side, worked on as bytes.
-      const ByteFilter filter = ByteFilterOf<Filter>(v);
+      const ByteFilter filter = ByteFilterOf<Filter>(v.filter);
       const auto specific = static_cast<std::uint8_t>(ClampToByte(v.specificValue));
       std::uint8_t* __restrict bytes = buffer + i;
       for (std::int64_t k = 0; k < n; ++k) {
@@ -632,6 +642,29 @@ inline void Pass::MakeVisits(Values& v, std::uint8_t* first, std::int64_t step, 
       v = local;
       return;
     }
+  }
+  if constexpr (Stores && !Word && Mode != ReplacementMode::Increase &&
+                Mode != ReplacementMode::Decrease) {
+    // A byte pass's values that do not follow from the file's bytes are made first and then
+    // stored, in two loops: in one, the state of the mode would be read again after every byte
+    // stored (a value, a flag, an old byte), which might have changed it for all the compiler
+    // knows.
+    if constexpr (Mode != ReplacementMode::Predefined) {
+      for (std::int64_t k = 0; k < count; ++k)
+        chunk.values[k] =
+            static_cast<Value>(Clamped<Word>(Replacement<Word, Mode>(local, first + k * step)));
+    }
+    v = local;
+    const FilterBounds bounds = local.filter;
+    for (std::int64_t k = 0; k < count; ++k) {
+      std::uint8_t* at = first + k * step;
+      const std::int32_t old = OldValue<Word>(at);
+      const bool replaced = PassesFilter<Filter>(bounds, old);
+      if constexpr (Filter != SearchFilter::AllBytes) chunk.replaced[k] = replaced;
+      chunk.olds[k] = static_cast<Old>(old);
+      Store<Word>(at, replaced ? std::int32_t{chunk.values[k]} : old);
+    }
+    return;
   }
   for (std::int64_t k = 0; k < count; ++k) {
     std::uint8_t* at = first + k * step;
@@ -780,9 +813,9 @@ template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
 RunOutcome Pass::Walk() {
   Values v;
   v.specificValue = plan_.specificValue;
-  v.searchValue = SearchedOldValue(plan_.searchValue);
-  v.rangeLow = plan_.rangeLow;
-  v.rangeHigh = plan_.rangeHigh;
+  v.filter.searchValue = SearchedOldValue(plan_.searchValue);
+  v.filter.rangeLow = plan_.rangeLow;
+  v.filter.rangeHigh = plan_.rangeHigh;
   v.random = state_.random;
   v.slope = state_.slope;
   v.cursor = state_.predefinedCursor;
