@@ -529,13 +529,33 @@ std::int64_t Pass::VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int
     }
     markVisited(n);
     return n;
-  } else if constexpr (!Log && Mode == ReplacementMode::Predefined) {
-    // The list's values a chunk at a time, then stored as the filter lets them.
+  } else if constexpr (!Log && (Mode == ReplacementMode::Predefined ||
+                                (!Word && (Mode == ReplacementMode::Random ||
+                                           Mode == ReplacementMode::Slope)))) {
+    // The values a chunk at a time (the list's, or for a byte pass those of a mode with a state
+    // the byte stores would make be read again after each one), then stored as the filter lets
+    // them.
     typename LoggedChunk<Word>::Value values[kLoggedChunk];
     Values local = v;
     for (std::int64_t done = 0; done < n;) {
       const std::int64_t count = std::min(kLoggedChunk, n - done);
-      PredefinedValues<Word>(local, values, count);
+      if constexpr (Mode == ReplacementMode::Predefined) {
+        PredefinedValues<Word>(local, values, count);
+      } else {
+        for (std::int64_t k = 0; k < count; ++k)
+          values[k] = static_cast<typename LoggedChunk<Word>::Value>(
+              Clamped<Word>(Replacement<Word, Mode>(local, buffer + at(done + k))));
+      }
+      if (!Word && step == 1) {
+        // Side by side: the bytes tested as bytes, sixteen to an instruction.
+        const ByteFilter filter = ByteFilterOf<Filter>(local.filter);
+        std::uint8_t* __restrict bytes = buffer + at(done);
+        for (std::int64_t k = 0; k < count; ++k)
+          bytes[k] = filter.Passes(bytes[k]) ? static_cast<std::uint8_t>(values[k]) : bytes[k];
+        done += count;
+        continue;
+      }
+      const FilterBounds bounds = local.filter;
       for (std::int64_t k = 0; k < count; ++k) {
         std::uint8_t* to = buffer + at(done + k);
         const std::int32_t value = values[k];
@@ -543,7 +563,7 @@ std::int64_t Pass::VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int
           Store<Word>(to, value);
         } else {
           const std::int32_t old = OldValue<Word>(to);
-          Store<Word>(to, PassesFilter<Filter>(local, old) ? value : old);
+          Store<Word>(to, PassesFilter<Filter>(bounds, old) ? value : old);
         }
       }
       done += count;
