@@ -571,25 +571,21 @@ std::int64_t Pass::VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int
     v = local;
     markVisited(n);
     return n;
-  } else if constexpr (!Log && !Word && kIndependentVisits<Mode>) {
-    if (step == 1) {
-      // Bytes side by side, worked on as bytes.
-      const ByteFilter filter = ByteFilterOf<Filter>(v.filter);
-      const auto specific = static_cast<std::uint8_t>(ClampToByte(v.specificValue));
-      std::uint8_t* __restrict bytes = buffer + i;
-      for (std::int64_t k = 0; k < n; ++k) {
-        const std::uint8_t old = bytes[k];
-        bytes[k] = filter.Passes(old) ? ByteValue<Mode>(specific, old) : old;
-      }
-    } else {
-      Values local = v;
-      for (std::int64_t k = 0; k < n; ++k)
-        Visit<Word, Filter, Mode, Log>(local, buffer, at(k), position + k * step, false);
-      v = local;
-    }
-    markVisited(n);
-    return n;
   } else if constexpr (!Log) {
+    if constexpr (!Word && kIndependentVisits<Mode>) {
+      if (step == 1) {
+        // Bytes side by side, worked on as bytes.
+        const ByteFilter filter = ByteFilterOf<Filter>(v.filter);
+        const auto specific = static_cast<std::uint8_t>(ClampToByte(v.specificValue));
+        std::uint8_t* __restrict bytes = buffer + i;
+        for (std::int64_t k = 0; k < n; ++k) {
+          const std::uint8_t old = bytes[k];
+          bytes[k] = filter.Passes(old) ? ByteValue<Mode>(specific, old) : old;
+        }
+        markVisited(n);
+        return n;
+      }
+    }
     // Every visited byte is stored (a position the filter leaves alone keeps its own value, and
     // the block stays inside the file, so rewriting it changes nothing).
     // The values in a local of this loop, which the byte stores cannot alias (the walk's own
