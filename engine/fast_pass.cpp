@@ -43,9 +43,6 @@ std::size_t WindowBytesFor(const PassPlan& plan, const PassOptions& options) {
   return sparse ? kSparseWindowBytes : kWindowBytes;
 }
 
-// What the visits read and change, held in locals for the pass (so that stores into the byte
-// buffer, which may alias anything, do not force reloads) and written back to the process-wide
-// state when it ends.
 // What the search filter lets through.
 struct FilterBounds {
   // The search value as the old value it matches (old values are 0 to 65535), -1 when it matches
@@ -54,6 +51,9 @@ struct FilterBounds {
   std::int32_t rangeLow = 0, rangeHigh = 0;
 };
 
+// What the visits read and change, held in locals for the pass (so that stores into the byte
+// buffer, which may alias anything, do not force reloads) and written back to the process-wide
+// state when it ends.
 struct Values {
   std::int32_t specificValue = 0;
   FilterBounds filter;
