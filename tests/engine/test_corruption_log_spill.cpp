@@ -228,11 +228,20 @@ TEST_F(CorruptionLogSpill, AFolderThatCannotHoldTheFileMakesTheLogFull) {
 }
 
 // The spill folder on a tmpfs of 1 MiB: the log fills it and then throws, with nothing appended;
-// a cut gives the space back.
-class CorruptionLogOnAFullDisk : public CorruptionLogSpill {
+// a cut gives the space back. With each memory budget the spill file is written in pieces of
+// another size (a sixteenth of the budget): one block, or several, of which the one the disk
+// cuts short counts none as moved.
+struct FullDiskCase {
+  const char* name;
+  std::size_t budget;
+};
+
+class CorruptionLogOnAFullDisk : public CorruptionLogSpill,
+                                 public ::testing::WithParamInterface<FullDiskCase> {
  protected:
   void SetUp() override {
     CorruptionLogSpill::SetUp();
+    log_.SetMemoryBudget(GetParam().budget);
     disk_ = folder_ / "disk";
     fs::create_directories(disk_);
     tmpfs_ = std::make_unique<testing_support::SmallTmpfs>(disk_.string(), "1m");
@@ -249,7 +258,7 @@ class CorruptionLogOnAFullDisk : public CorruptionLogSpill {
   std::unique_ptr<testing_support::SmallTmpfs> tmpfs_;
 };
 
-TEST_F(CorruptionLogOnAFullDisk, TheLogThrowsFullWithNothingAppended) {
+TEST_P(CorruptionLogOnAFullDisk, TheLogThrowsFullWithNothingAppended) {
   BytePassLines lines(6);
   std::size_t before = 0;
   try {
@@ -261,9 +270,9 @@ TEST_F(CorruptionLogOnAFullDisk, TheLogThrowsFullWithNothingAppended) {
   }
   EXPECT_EQ(log_.LineCount(), before);
   lines.TruncateTo(before);
-  EXPECT_GT(log_.SpilledBytes(), 900'000u);
+  EXPECT_GT(log_.SpilledBytes(), 900'000u);  // after a write cut short, blocks go one by one
   EXPECT_LE(log_.SpilledBytes(), 1u << 20);
-  ExpectMemoryWithinBudget();
+  EXPECT_LE(log_.MemoryBytes(), GetParam().budget + kBeyondBudget);
 
   EXPECT_THROW(log_.AppendProgression(before + 1, 1, 5, 0, 63), CorruptionLog::Full);
   EXPECT_EQ(log_.LineCount(), before);
@@ -276,6 +285,12 @@ TEST_F(CorruptionLogOnAFullDisk, TheLogThrowsFullWithNothingAppended) {
   lines.Append(log_, before / 4);
   EXPECT_EQ(Streamed(log_), lines.Text());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Budgets, CorruptionLogOnAFullDisk,
+    ::testing::Values(FullDiskCase{"BlockAtATime", kBudget},
+                      FullDiskCase{"EightBlocksAtATime", std::size_t{1} << 20}),
+    [](const ::testing::TestParamInfo<FullDiskCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace Quarnel32
