@@ -537,6 +537,8 @@ std::int64_t Pass::VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int
     // them.
     typename LoggedChunk<Word>::Value values[kLoggedChunk];
     Values local = v;
+    const FilterBounds bounds = v.filter;
+    const ByteFilter byteFilter = ByteFilterOf<Filter>(v.filter);
     for (std::int64_t done = 0; done < n;) {
       const std::int64_t count = std::min(kLoggedChunk, n - done);
       if constexpr (Mode == ReplacementMode::Predefined) {
@@ -548,14 +550,12 @@ std::int64_t Pass::VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int
       }
       if (!Word && step == 1) {
         // Side by side: the bytes tested as bytes, sixteen to an instruction.
-        const ByteFilter filter = ByteFilterOf<Filter>(local.filter);
         std::uint8_t* __restrict bytes = buffer + at(done);
         for (std::int64_t k = 0; k < count; ++k)
-          bytes[k] = filter.Passes(bytes[k]) ? static_cast<std::uint8_t>(values[k]) : bytes[k];
+          bytes[k] = byteFilter.Passes(bytes[k]) ? static_cast<std::uint8_t>(values[k]) : bytes[k];
         done += count;
         continue;
       }
-      const FilterBounds bounds = local.filter;
       for (std::int64_t k = 0; k < count; ++k) {
         std::uint8_t* to = buffer + at(done + k);
         const std::int32_t value = values[k];

@@ -9,7 +9,33 @@
 #endif
 
 namespace Quarnel32::log_block {
+
+// What octets written hold: how many lines, and the octet of the last one (where its mask byte
+// is, and the line's index in the entry).
+struct OctetTally {
+  std::uint8_t* lastMask = nullptr;
+  std::size_t lastLine = 0;
+  std::size_t lines = 0;
+
+  // An octet of `count` lines, its mask byte at maskAt, its first position the entry's index first.
+  void Add(std::uint8_t* maskAt, unsigned mask, std::size_t first, std::size_t count) {
+    if (mask != 0) {
+      lastMask = maskAt;
+      lastLine = first + static_cast<std::size_t>(std::bit_width(mask)) - 1;
+    }
+    lines += count;
+  }
+};
+
 namespace {
+
+// The mask byte of eight flags of 1 or 0 a byte (OctetFlags), and how many of them are 1.
+unsigned MaskOf(std::uint64_t flags) {
+  return static_cast<unsigned>((flags * 0x0102040810204080u) >> 56);
+}
+std::size_t CountOf(std::uint64_t flags) {
+  return static_cast<std::size_t>((flags * 0x0101010101010101u) >> 56);
+}
 
 // Value kinds, smallest first: 0 to 255, 0 to 65535, -32768 to 32767, any.
 constexpr std::uint32_t kValueBase[] = {0, 0, 0xFFFF8000u, 0x80000000u};
@@ -133,12 +159,11 @@ bool HasShuffles() {
 
 // Octets of lines (a value byte and an old byte each) from `at` while the room to `end` takes a
 // sixteen-byte store: each its mask byte, then one interleave, one shuffle and one store. Gives
-// how many it wrote; lastMask and lastLine (the index of the last line from the first octet's
-// first position) are set when they hold a line, lines counts them.
+// how many it wrote, and tallies them (the first octet's first position has the index first).
 __attribute__((target("ssse3,popcnt"))) std::size_t PutPairOctets(
     std::uint8_t*& at, const std::uint8_t* end, const std::uint8_t* replaced,
     const std::uint8_t* oldValues, const std::uint8_t* values, std::size_t octets,
-    std::uint8_t*& lastMask, std::size_t& lastLine, std::size_t& lines) {
+    std::size_t first, OctetTally& tally) {
   const __m128i zero = _mm_setzero_si128();
   std::uint8_t* to = at;
   std::size_t o = 0;
@@ -151,15 +176,11 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PutPairOctets(
                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(oldValues + 8 * o)));
     const __m128i shuffle =
         _mm_load_si128(reinterpret_cast<const __m128i*>(kPairShuffles.of[mask]));
-    if (mask != 0) {
-      lastMask = to;
-      lastLine = 8 * o + static_cast<std::size_t>(std::bit_width(mask)) - 1;
-    }
+    const auto count = static_cast<std::size_t>(__builtin_popcount(mask));
+    tally.Add(to, mask, first + 8 * o, count);
     *to++ = static_cast<std::uint8_t>(mask);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(pairs, shuffle));
-    const auto count = static_cast<std::size_t>(__builtin_popcount(mask));
     to += 2 * count;
-    lines += count;
   }
   at = to;
   return o;
@@ -167,12 +188,12 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PutPairOctets(
 
 // Octets of a derived entry's lines from `at` while the room to `end` takes a whole store: each
 // its mask byte, then one shuffle and one store of the old values (bytes, or words as byte
-// pairs). Gives how many it wrote; lastMask and lastLine (the index of the last line from the
-// first octet's first position) are set when they hold a line, lines counts them.
+// pairs). Gives how many it wrote, and tallies them (the first octet's first position has the
+// index first).
 __attribute__((target("ssse3,popcnt"))) std::size_t PutOldOctets(
     std::uint8_t*& at, const std::uint8_t* end, const std::uint8_t* replaced,
-    const std::uint8_t* oldBytes, bool words, std::size_t octets, std::uint8_t*& lastMask,
-    std::size_t& lastLine, std::size_t& lines) {
+    const std::uint8_t* oldBytes, bool words, std::size_t octets, std::size_t first,
+    OctetTally& tally) {
   const __m128i zero = _mm_setzero_si128();
   std::uint8_t* to = at;
   const std::size_t width = words ? 2 : 1;
@@ -181,12 +202,9 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PutOldOctets(
     const __m128i flags = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(replaced + 8 * o));
     const auto mask =
         static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(flags, zero))) & 0xFFu;
-    if (mask != 0) {
-      lastMask = to;
-      lastLine = 8 * o + static_cast<std::size_t>(std::bit_width(mask)) - 1;
-    }
-    *to++ = static_cast<std::uint8_t>(mask);
     const auto count = static_cast<std::size_t>(__builtin_popcount(mask));
+    tally.Add(to, mask, first + 8 * o, count);
+    *to++ = static_cast<std::uint8_t>(mask);
     if (words) {
       const __m128i olds = _mm_loadu_si128(reinterpret_cast<const __m128i*>(oldBytes + 16 * o));
       const __m128i shuffle =
@@ -199,7 +217,6 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PutOldOctets(
       _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(olds, shuffle));
     }
     to += width * count;
-    lines += count;
   }
   at = to;
   return o;
@@ -494,8 +511,7 @@ std::size_t BlockWriter::AddDerivedOctets(std::size_t index, const std::uint8_t*
   for (; pickedOctets_ < index / 8; ++pickedOctets_) *at_++ = 0;
   // The block's state in locals: the stores below may alias anything.
   std::uint8_t* at = at_;
-  std::uint8_t* lastMask = nullptr;
-  std::size_t lastLine = 0, lines = 0;
+  OctetTally tally;
   const std::size_t all = octets;
 #ifdef QUARNEL_PAIR_SHUFFLES
   if (std::endian::native == std::endian::little && HasShuffles()) {
@@ -503,8 +519,7 @@ std::size_t BlockWriter::AddDerivedOctets(std::size_t index, const std::uint8_t*
     const std::uint8_t* const end = data_ + capacity_ + kSlack;
     const std::size_t done =
         PutOldOctets(at, end, replaced, reinterpret_cast<const std::uint8_t*>(oldValues),
-                     sizeof(Old) == 2, octets, lastMask, lastLine, lines);
-    if (lastMask) lastLine += index;
+                     sizeof(Old) == 2, octets, index, tally);
     index += 8 * done;
     replaced += 8 * done;
     oldValues += 8 * done;
@@ -513,8 +528,8 @@ std::size_t BlockWriter::AddDerivedOctets(std::size_t index, const std::uint8_t*
 #endif
   for (std::size_t o = 0; o < octets; ++o, replaced += 8, oldValues += 8) {
     const std::uint64_t flags = OctetFlags(replaced);
-    const auto mask = static_cast<unsigned>((flags * 0x0102040810204080u) >> 56);
-    std::uint8_t* const maskAt = at;
+    const unsigned mask = MaskOf(flags);
+    tally.Add(at, mask, index + 8 * o, CountOf(flags));
     *at++ = static_cast<std::uint8_t>(mask);
     // Every position's old value is stored; only a line's moves the end on.
     for (unsigned b = 0; b < 8; ++b) {
@@ -526,13 +541,8 @@ std::size_t BlockWriter::AddDerivedOctets(std::size_t index, const std::uint8_t*
       }
       at += sizeof(Old) & (0 - static_cast<std::size_t>((flags >> (8 * b)) & 1));
     }
-    if (mask != 0) {
-      lastMask = maskAt;
-      lastLine = index + 8 * o + static_cast<std::size_t>(std::bit_width(mask)) - 1;
-    }
-    lines += static_cast<std::size_t>((flags * 0x0101010101010101u) >> 56);
   }
-  EndOctets(at, all, lines, lastMask, lastLine);
+  EndOctets(at, all, tally);
   return all;
 }
 
@@ -624,13 +634,13 @@ std::size_t BlockWriter::AddPickedOctets(std::size_t index, const std::uint8_t* 
   std::uint8_t* at = at_;
   const std::uint32_t base = valueBase_, valueBits = valueBits_;
   const std::size_t width = lineWidth_;
-  std::uint8_t* lastMask = nullptr;
-  std::size_t lastLine = 0, lines = 0, o = 0;
+  OctetTally tally;
+  std::size_t o = 0;
   for (; o < octets; ++o, replaced += 8, oldValues += 8, values += 8) {
     if (!OctetHeld(replaced, oldValues, values)) break;
     const std::uint64_t flags = OctetFlags(replaced);
-    const auto mask = static_cast<unsigned>((flags * 0x0102040810204080u) >> 56);
-    std::uint8_t* const maskAt = at;
+    const unsigned mask = MaskOf(flags);
+    tally.Add(at, mask, index + 8 * o, CountOf(flags));
     *at++ = static_cast<std::uint8_t>(mask);
     // Every position's bytes are stored; only a line's move the end on.
     for (unsigned b = 0; b < 8; ++b) {
@@ -640,13 +650,8 @@ std::size_t BlockWriter::AddPickedOctets(std::size_t index, const std::uint8_t* 
       std::memcpy(at, &bytes, sizeof bytes);
       at += width & (0 - static_cast<std::size_t>((flags >> (8 * b)) & 1));
     }
-    if (mask != 0) {
-      lastMask = maskAt;
-      lastLine = index + 8 * o + static_cast<std::size_t>(std::bit_width(mask)) - 1;
-    }
-    lines += static_cast<std::size_t>((flags * 0x0101010101010101u) >> 56);
   }
-  EndOctets(at, o, lines, lastMask, lastLine);
+  EndOctets(at, o, tally);
   return o;
 }
 
@@ -659,16 +664,12 @@ std::size_t BlockWriter::AddPickedBytePairs(std::size_t index, const std::uint8_
   std::uint8_t pairs[2 * 8 * kBatch];
   const std::size_t all = octets;
   std::uint8_t* at = at_;
-  std::uint8_t* lastMask = nullptr;
-  std::size_t lastLine = 0, lines = 0;
+  OctetTally tally;
 #ifdef QUARNEL_PAIR_SHUFFLES
   if (HasShuffles()) {
     // The room allocated, slack included: an octet whose sixteen-byte store may not fit goes below.
     const std::uint8_t* const end = data_ + capacity_ + kSlack;
-    std::size_t lastOfThese = 0;
-    const std::size_t o =
-        PutPairOctets(at, end, replaced, oldValues, values, octets, lastMask, lastOfThese, lines);
-    if (lastMask) lastLine = index + lastOfThese;
+    const std::size_t o = PutPairOctets(at, end, replaced, oldValues, values, octets, index, tally);
     index += 8 * o;
     replaced += 8 * o;
     oldValues += 8 * o;
@@ -686,35 +687,29 @@ std::size_t BlockWriter::AddPickedBytePairs(std::size_t index, const std::uint8_
     }
     for (std::size_t o = 0; o < batch; ++o) {
       const std::uint64_t flags = OctetFlags(replaced + first + 8 * o);
-      const auto mask = static_cast<unsigned>((flags * 0x0102040810204080u) >> 56);
-      std::uint8_t* const maskAt = at;
+      const unsigned mask = MaskOf(flags);
+      tally.Add(at, mask, index + first + 8 * o, CountOf(flags));
       *at++ = static_cast<std::uint8_t>(mask);
       const std::uint8_t* pair = pairs + 16 * o;
       for (unsigned b = 0; b < 8; ++b) {
         std::memcpy(at, pair + 2 * b, 2);
         at += 2 * ((flags >> (8 * b)) & 1);
       }
-      if (mask != 0) {
-        lastMask = maskAt;
-        lastLine = index + first + 8 * o + static_cast<std::size_t>(std::bit_width(mask)) - 1;
-      }
-      lines += static_cast<std::size_t>((flags * 0x0101010101010101u) >> 56);
     }
     done += batch;
   }
-  EndOctets(at, octets, lines, lastMask, lastLine);
+  EndOctets(at, octets, tally);
   return all;
 }
 
-void BlockWriter::EndOctets(std::uint8_t* at, std::size_t octets, std::size_t lines,
-                            std::uint8_t* lastMask, std::size_t lastLine) {
+void BlockWriter::EndOctets(std::uint8_t* at, std::size_t octets, const OctetTally& tally) {
   at_ = at;
   pickedOctets_ += octets;
-  lines_ += lines;
-  if (lastMask) {
-    pickedMask_ = lastMask;
-    pickedLines_ = lastLine + 1;
-    last_ = pickedFirst_ + pickedStep_ * lastLine;
+  lines_ += tally.lines;
+  if (tally.lastMask) {
+    pickedMask_ = tally.lastMask;
+    pickedLines_ = tally.lastLine + 1;
+    last_ = pickedFirst_ + pickedStep_ * tally.lastLine;
   }
 }
 
@@ -730,7 +725,7 @@ std::uint64_t BlockWriter::OctetFlags(const std::uint8_t* replaced) {
 }
 
 std::size_t BlockWriter::ReplacedOf(const std::uint8_t* replaced) {
-  return static_cast<std::size_t>((OctetFlags(replaced) * 0x0101010101010101u) >> 56);
+  return CountOf(OctetFlags(replaced));
 }
 
 void BlockWriter::EndPickedCall() {

@@ -124,6 +124,8 @@ extern const Mode kModeTable[kModes];
          oldValue <= mode.oldMax && (mode.oldWidth != 0) == keepOld;
 }
 
+struct OctetTally;
+
 // Writes the lines of one block into a buffer the caller owns, with kSlack bytes past its
 // capacity. The caller checks HasRoom before PutLine and PutProgression.
 class BlockWriter {
@@ -252,10 +254,8 @@ class BlockWriter {
   // 1 in each byte of eight replaced flags that is not 0, else 0; and how many those are.
   [[nodiscard]] static std::uint64_t OctetFlags(const std::uint8_t* replaced);
   [[nodiscard]] static std::size_t ReplacedOf(const std::uint8_t* replaced);
-  // Takes in octets written up to at, holding lines lines, the last of them (at the index
-  // lastLine in the entry) in the octet whose mask is at lastMask (none: nullptr).
-  void EndOctets(std::uint8_t* at, std::size_t octets, std::size_t lines, std::uint8_t* lastMask,
-                 std::size_t lastLine);
+  // Takes in octets written up to at, with what they hold.
+  void EndOctets(std::uint8_t* at, std::size_t octets, const OctetTally& tally);
   // Drops the octets after the last line, and fills in the count.
   void EndPickedCall();
 

@@ -18,8 +18,9 @@ std::size_t BatchBytes(std::size_t budget) {
   return std::clamp(budget / 16, log_block::kBlockBytes, std::size_t{4} << 20);
 }
 
-// The most bytes of a batch the thread writes at once.
+// The most bytes of a batch the thread writes at once: many blocks.
 constexpr std::size_t kStageBytes = std::size_t{1} << 20;
+static_assert(kStageBytes >= log_block::kBlockBytes);
 
 }  // namespace
 
@@ -121,7 +122,8 @@ bool LogBlockStore::StartBatch(std::size_t bytes) {
 
 void LogBlockStore::Batch::WriteTo(SpillFile& file) {
   // The pieces lie end to end in the file: they go in writes of up to a stage's bytes, which
-  // cost the system far less than a write for every block.
+  // cost the system far less than a write for every block. The stage holds the batch, or at
+  // least a block.
   std::size_t next = 0;
   while (next < pieces.size()) {
     std::size_t after = next, staged = 0;
@@ -129,14 +131,7 @@ void LogBlockStore::Batch::WriteTo(SpillFile& file) {
       std::memcpy(stage.data() + staged, pieces[after].data, pieces[after].size);
       staged += pieces[after].size;
     }
-    IoStatus wrote;
-    if (after == next) {  // a piece larger than the stage goes on its own
-      wrote = file.WriteAt(pieces[next].offset, pieces[next].data, pieces[next].size);
-      ++after;
-    } else {
-      wrote = file.WriteAt(pieces[next].offset, stage.data(), staged);
-    }
-    if (!wrote) {
+    if (IoStatus wrote = file.WriteAt(pieces[next].offset, stage.data(), staged); !wrote) {
       status = wrote;
       return;
     }
