@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <type_traits>
 
 #include "engine/available_memory.h"
@@ -31,9 +32,9 @@ constexpr std::int64_t kCheckMemoryEvery = 4096;
 // their lines handed to the log at once.
 constexpr std::int64_t kLoggedChunk = 1024;
 
-std::size_t LogLimit(const CorruptionLog& log, const PassOptions& options) {
+std::size_t LogLimit(const CorruptionLog& log, const PassOptions& options,
+                     std::optional<std::size_t> available) {
   if (options.logMemoryLimit != 0) return options.logMemoryLimit;
-  const auto available = AvailableMemoryBytes();
   return available ? log.MemoryBytes() + *available / 4 * 3 : SIZE_MAX;
 }
 
@@ -755,6 +756,8 @@ template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Log>
 void Pass::StepBlock(Values& v, std::size_t i, std::int64_t n) {
   Cursor& c = cursor_;
   const std::int64_t step = step_;
+  // A block changes more than a few positions, one after another: the window's bytes are copied.
+  window_.KeepWhole();
   const std::int64_t done = VisitBlock<Word, Filter, Mode, Log>(v, i, n, step);
   if (done == 0) return;
   c.last = c.position + (done - 1) * step;
@@ -775,8 +778,13 @@ bool Pass::StepOnce(Values& v, std::size_t i, WalkEnd& end) {
         end = WalkEnd::Failed;
         return false;
       }
-    } else if (Visit<Word, Filter, Mode, Log>(v, window_.Data(), i, c.position, c.first)) {
-      window_.MarkWritten(i, i + width - 1);
+    } else {
+      const std::uint8_t* at = window_.Data() + i;
+      const std::uint8_t before[2] = {at[0], at[width - 1]};
+      if (Visit<Word, Filter, Mode, Log>(v, window_.Data(), i, c.position, c.first)) {
+        window_.NoteEarlier(i, before, width);
+        window_.MarkWritten(i, i + width - 1);
+      }
     }
   } catch (const std::bad_alloc& full) {
     NoteLogFull(full);
@@ -1025,13 +1033,14 @@ RunOutcome Pass::Run() {
               opened.Reason() + ".\r\n" + std::string(kNothingChanged));
     return RunOutcome::Failed;
   }
-  logLimit_ = LogLimit(state_.log, options_);
+  // Read once: the system's figures take a while to gather.
+  const std::optional<std::size_t> available = AvailableMemoryBytes();
+  logLimit_ = LogLimit(state_.log, options_, available);
   runFirstLine_ = state_.log.LineCount();
   if (options_.keepJournal) {
     journal_.SetFolder(state_.cacheFolder);
     // As the log does: an eighth of the memory available at most, then a file.
-    if (const auto available = AvailableMemoryBytes())
-      journal_.SetBudget(std::min(ByteStore::kDefaultBudget, *available / 8));
+    if (available) journal_.SetBudget(std::min(ByteStore::kDefaultBudget, *available / 8));
     window_.SetJournal(&journal_);
     if (!window_.Size(lengthBefore_)) journal_.MarkIncomplete();
   }

@@ -13,6 +13,8 @@ namespace {
 
 // Equal bytes between two changed ones shorter than this ride along in one piece.
 constexpr std::size_t kGap = 32;
+// A stretch ends at a whole lane of equal bytes, and a gap this long holds one however it lies.
+static_assert(RunJournal::kApartBytes >= 2 * kGap);
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 
 // Reads the target a block at a time and serves the pieces' reads from the block in hand: a run

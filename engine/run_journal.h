@@ -23,6 +23,9 @@ class RunJournal {
   // window and begins the next), and its earlier bytes there are the ones already kept.
   IoStatus Record(std::uint64_t offset, const std::uint8_t* before, const std::uint8_t* after,
                   std::size_t size);
+  // Differences at least this many equal bytes apart are kept apart: recording the ranges around
+  // them one by one keeps the same pieces as recording the range that holds them all.
+  static constexpr std::size_t kApartBytes = 64;
   // Some bytes were written without their earlier values known (or kept): the run cannot be
   // undone, and what was kept goes.
   void MarkIncomplete();

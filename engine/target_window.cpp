@@ -6,26 +6,76 @@
 
 namespace Quarnel32 {
 
+// Noted positions further apart than a page (or an eighth of a small window) are written back in
+// calls of their own: the bytes between them are as read, and writing them along would cost more
+// than a call.
+constexpr std::size_t kWriteApart = 4096;
+
 IoStatus TargetWindow::Open(const std::string& path) {
   if (IoStatus opened = file_.Open(path, File::Mode::ReadWrite); !opened) return opened;
   buffer_.assign(windowBytes_ + 1, 0);
+  maxNoted_ = std::max<std::size_t>(windowBytes_ / 256, 4);
+  earlier_.reserve(maxNoted_ + 1);
+  writeApart_ = std::clamp<std::size_t>(windowBytes_ / 8, 1, kWriteApart);
   return {};
 }
 
 IoStatus TargetWindow::Flush() {
   if (dirtyEnd_ <= dirtyFirst_) return {};
+  const IoStatus status = noting_ ? FlushNoted() : FlushCopied();
+  dirtyFirst_ = SIZE_MAX;
+  dirtyEnd_ = 0;
+  return status;
+}
+
+IoStatus TargetWindow::FlushCopied() {
   std::size_t written = 0;
   const IoStatus status = file_.WriteAt(base_ + dirtyFirst_, buffer_.data() + dirtyFirst_,
                                         dirtyEnd_ - dirtyFirst_, written);
   if (!status) {
-    landedFirst_ = dirtyFirst_;
-    landedEnd_ = dirtyFirst_ + written;
+    landed_.clear();
+    Landed(dirtyFirst_, written);
   } else {
-    Journal(dirtyFirst_, dirtyEnd_);
+    Journal(dirtyFirst_, dirtyEnd_, OriginalAt(dirtyFirst_));
   }
-  dirtyFirst_ = SIZE_MAX;
-  dirtyEnd_ = 0;
   return status;
+}
+
+IoStatus TargetWindow::FlushNoted() {
+  // Every position written was noted (dirtyFirst_ is the first, dirtyEnd_ the last one's end).
+  landed_.clear();
+  for (std::size_t k = 0; k < earlier_.size();) {
+    const std::size_t first = earlier_[k].index;
+    std::size_t end = first + earlier_[k].width;
+    for (++k; k < earlier_.size() && earlier_[k].index - end < writeApart_; ++k)
+      end = earlier_[k].index + earlier_[k].width;
+    std::size_t written = 0;
+    if (IoStatus status =
+            file_.WriteAt(base_ + first, buffer_.data() + first, end - first, written);
+        !status) {
+      Landed(first, written);
+      return status;
+    }
+    landed_.push_back(Stretch{first, end});
+  }
+  landed_.clear();
+  JournalNoted();
+  return {};
+}
+
+void TargetWindow::Landed(std::size_t first, std::size_t written) {
+  if (written > 0) landed_.push_back(Stretch{first, first + written});
+  landedFirst_ = landed_.empty() ? 0 : landed_.front().first;
+  landedEnd_ = landed_.empty() ? 0 : landed_.back().end;
+}
+
+void TargetWindow::CopyOriginal() {
+  original_.assign(buffer_.begin(), buffer_.end());
+  // Latest first: where the last one overlaps an earlier one, the earlier one's bytes were read.
+  for (auto e = earlier_.rbegin(); e != earlier_.rend(); ++e)
+    std::memcpy(original_.data() + e->index, e->bytes, e->width);
+  earlier_.clear();
+  noting_ = false;
 }
 
 void TargetWindow::MoveTo(std::uint64_t offset, bool backward, bool read, bool keepOriginal,
@@ -38,9 +88,12 @@ void TargetWindow::MoveTo(std::uint64_t offset, bool backward, bool read, bool k
   loaded_ = true;
   direct_ = false;
   landedFirst_ = landedEnd_ = 0;
+  landed_.clear();
   readError_ = {};
   valid_ = buffer_.size();
   originalKept_ = false;
+  noting_ = false;
+  earlier_.clear();
   fileEnd_ = UINT64_MAX;
   replayEnd_ = 0;
   directFirst_ = SIZE_MAX;
@@ -64,13 +117,18 @@ void TargetWindow::MoveTo(std::uint64_t offset, bool backward, bool read, bool k
   if (got == 0 && !file_.Size(fileEnd_)) fileEnd_ = UINT64_MAX;
   std::memset(into + got, 0, buffer_.size() - got);
   if (keepOriginal) {
-    if (!intoOriginal) original_.assign(buffer_.begin(), buffer_.end());
+    // Copied once the buffer first changes other than at a few positions, if ever.
+    noting_ = !intoOriginal;
     originalKept_ = true;
   }
 }
 
 void TargetWindow::BeginReplay() {
-  if (originalKept_) std::copy(original_.begin(), original_.end(), buffer_.begin());
+  if (originalKept_) {
+    // The replay's own writes go to the journal against the copy.
+    KeepWhole();
+    std::copy(original_.begin(), original_.end(), buffer_.begin());
+  }
   direct_ = true;
 }
 
@@ -91,23 +149,29 @@ IoStatus TargetWindow::EndDirect() {
     const std::size_t first =
         landedEnd_ > landedFirst_ ? std::min(directFirst_, landedFirst_) : directFirst_;
     const std::size_t end = std::max(directEnd_, landedEnd_);
-    Journal(first, end);
+    Journal(first, end, OriginalAt(first));
   }
   directFirst_ = SIZE_MAX;
   directEnd_ = 0;
   IoStatus status;
   if (originalKept_ && landedEnd_ > landedFirst_) {
-    std::size_t written = 0;
-    status = file_.WriteAt(base_ + landedFirst_, buffer_.data() + landedFirst_,
-                           landedEnd_ - landedFirst_, written);
+    // Only what landed: the bytes between the stretches are as read, and writing them could
+    // need room (a hole) that the failed write never took.
+    for (const Stretch& stretch : landed_) {
+      std::size_t written = 0;
+      status = file_.WriteAt(base_ + stretch.first, buffer_.data() + stretch.first,
+                             stretch.end - stretch.first, written);
+      if (!status) break;
+    }
     const std::uint64_t end = std::max(fileEnd_, replayEnd_);
     if (status && fileEnd_ != UINT64_MAX && base_ + landedEnd_ > end) status = file_.Truncate(end);
   }
   landedFirst_ = landedEnd_ = 0;
+  landed_.clear();
   return status;
 }
 
-void TargetWindow::Journal(std::size_t first, std::size_t end) {
+void TargetWindow::Journal(std::size_t first, std::size_t end, const std::uint8_t* before) {
   if (journal_ == nullptr || end <= first) return;
   if (!originalKept_) {
     // Written without the bytes before: nothing to put back.
@@ -116,11 +180,29 @@ void TargetWindow::Journal(std::size_t first, std::size_t end) {
   }
   // A journal that finds no room gives up Undo for this run; the pass goes on.
   try {
-    if (!journal_->Record(base_ + first, original_.data() + first, buffer_.data() + first,
-                          end - first))
+    if (!journal_->Record(base_ + first, before, buffer_.data() + first, end - first))
       journal_->MarkIncomplete();
   } catch (const std::bad_alloc&) {
     journal_->MarkIncomplete();
+  }
+}
+
+void TargetWindow::JournalNoted() {
+  if (journal_ == nullptr) return;
+  // Groups of noted positions, each given with its bytes read: groups this far apart make the
+  // same pieces as the whole range given at once would.
+  for (std::size_t k = 0; k < earlier_.size();) {
+    const std::size_t from = k;
+    const std::size_t first = earlier_[k].index;
+    std::size_t end = first + earlier_[k].width;
+    for (++k; k < earlier_.size() && earlier_[k].index - end < RunJournal::kApartBytes; ++k)
+      end = earlier_[k].index + earlier_[k].width;
+    scratch_.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(first),
+                    buffer_.begin() + static_cast<std::ptrdiff_t>(end));
+    for (std::size_t e = from; e < k; ++e)
+      std::memcpy(scratch_.data() + (earlier_[e].index - first), earlier_[e].bytes,
+                  earlier_[e].width);
+    Journal(first, end, scratch_.data());
   }
 }
 

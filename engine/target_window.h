@@ -1,7 +1,8 @@
 #pragma once
 // The target held open for the length of a pass, seen through a window of its bytes that is read
-// in one call and written back in one call. Bytes past the end of the file read as 0; writing
-// them extends the file, exactly as one access at a time would.
+// in one call and written back in one call (or, when only a few positions changed, one call for
+// each stretch around them). Bytes past the end of the file read as 0; writing them extends the
+// file, exactly as one access at a time would.
 //
 // When writing a window back fails part way, the pass replays that window in direct mode: the
 // buffer goes back to the bytes first read, each replacement is written at once as one access
@@ -64,6 +65,24 @@ class TargetWindow {
     return fileEnd_ > base_ ? static_cast<std::size_t>(fileEnd_ - base_) : 0;
   }
 
+  // The bytes first read at buffer index `index` (width 1 or 2), given after the first change of a
+  // position visited on its own, in the walk's order: while a window's changes are few, these
+  // stand for the copy of the bytes read, and only the stretches around them are written back.
+  void NoteEarlier(std::size_t index, const std::uint8_t* bytes, std::size_t width) {
+    if (!noting_) return;
+    const bool overlaps =
+        !earlier_.empty() && index < earlier_.back().index + earlier_.back().width;
+    earlier_.push_back(
+        Earlier{index, {bytes[0], bytes[width - 1]}, static_cast<std::uint8_t>(width)});
+    // A position met again (or a word over the last one) would need its first bytes found among
+    // several; many changes cost more noted than copied.
+    if (overlaps || earlier_.size() > maxNoted_) CopyOriginal();
+  }
+  // Before the buffer changes other than one noted position at a time: the bytes read are copied.
+  void KeepWhole() {
+    if (noting_) CopyOriginal();
+  }
+
   // Records that the buffer bytes first..last (inclusive, buffer indexes) were written.
   void MarkWritten(std::size_t first, std::size_t last) {
     if (first < dirtyFirst_) dirtyFirst_ = first;
@@ -91,8 +110,20 @@ class TargetWindow {
   std::size_t windowBytes_;
   File file_;
   std::vector<std::uint8_t> buffer_;
-  std::vector<std::uint8_t> original_;  // the bytes as read, when kept
+  std::vector<std::uint8_t> original_;  // the bytes as read, when kept and copied
   bool originalKept_ = false;
+  // Kept, not yet copied: the buffer holds the bytes read but at the noted positions.
+  bool noting_ = false;
+  struct Earlier {
+    std::size_t index;
+    std::uint8_t bytes[2];
+    std::uint8_t width;
+  };
+  std::vector<Earlier> earlier_;  // rising and apart
+  std::size_t maxNoted_ = 0;
+  std::size_t writeApart_ = 0;
+  std::vector<std::uint8_t>
+      scratch_;  // the earlier bytes of a group of noted ones, for the journal
   std::uint64_t base_ = 0;
   bool loaded_ = false;
   std::size_t valid_ = 0;
@@ -100,9 +131,15 @@ class TargetWindow {
   std::size_t dirtyFirst_ = SIZE_MAX;
   std::size_t dirtyEnd_ = 0;
   bool direct_ = false;
-  // What the last failed Flush wrote, as buffer indexes [landedFirst_, landedEnd_).
+  // What the last failed Flush wrote, as buffer indexes [landedFirst_, landedEnd_), and the
+  // stretches of it that it wrote, in order (between them, the bytes as read).
   std::size_t landedFirst_ = 0;
   std::size_t landedEnd_ = 0;
+  struct Stretch {
+    std::size_t first;
+    std::size_t end;
+  };
+  std::vector<Stretch> landed_;
   // Where the file ended when the window was read (UINT64_MAX: past the window), and how far the
   // replay's own writes reached, both as file offsets: a failed write that grew the file is
   // undone down to these.
@@ -113,8 +150,20 @@ class TargetWindow {
   std::size_t directEnd_ = 0;
   RunJournal* journal_ = nullptr;
 
-  // Adds the buffer indexes [first, end) that reached the file to the journal.
-  void Journal(std::size_t first, std::size_t end);
+  // The copy of the bytes read, from the buffer and the noted positions.
+  void CopyOriginal();
+  // Where the copy holds buffer index `at` (none when nothing was kept).
+  [[nodiscard]] const std::uint8_t* OriginalAt(std::size_t at) const {
+    return originalKept_ ? original_.data() + at : nullptr;
+  }
+  IoStatus FlushCopied();
+  IoStatus FlushNoted();
+  // After a write that failed: the stretches written in full, then `written` bytes from first.
+  void Landed(std::size_t first, std::size_t written);
+  // Adds the buffer indexes [first, end) that reached the file to the journal, with the bytes
+  // read there.
+  void Journal(std::size_t first, std::size_t end, const std::uint8_t* before);
+  void JournalNoted();
 };
 
 }  // namespace Quarnel32

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "engine/byte_store.h"
 #include "engine/file_io.h"
@@ -229,6 +230,36 @@ TEST_F(RunJournalTest, ChangesWithGapsAroundThePieceLimitAreKeptExactly) {
       EXPECT_EQ(history.Redo(Path()).outcome, HistoryResult::Outcome::Done);
       EXPECT_EQ(Target(), after);
     }
+  }
+}
+
+// A window whose changes are few gives the journal the ranges around them one group at a time:
+// groups at least kApartBytes apart keep the same pieces as the window's whole range would.
+TEST(RunJournal, GroupsFarEnoughApartKeepThePiecesOfTheWholeRange) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const Bytes before = RandomBytes(3000, static_cast<unsigned>(round));
+    Bytes after = before;
+    // Positions written, clustered or spread; some get the byte they held.
+    std::vector<std::size_t> written;
+    for (std::size_t i = random() % 50; i < after.size();
+         i += 1 + random() % (round % 2 ? 9 : 150)) {
+      written.push_back(i);
+      if (random() % 4 != 0) after[i] = static_cast<std::uint8_t>(before[i] + 1 + random() % 255);
+    }
+    RunJournal whole;
+    ASSERT_TRUE(whole.Record(0, before.data(), after.data(), after.size()));
+    RunJournal grouped;
+    for (std::size_t k = 0; k < written.size();) {
+      const std::size_t first = written[k];
+      std::size_t end = first + 1;
+      for (++k; k < written.size() && written[k] - end < RunJournal::kApartBytes; ++k)
+        end = written[k] + 1;
+      ASSERT_TRUE(grouped.Record(first, before.data() + first, after.data() + first, end - first));
+    }
+    EXPECT_EQ(grouped.ChangedBytes(), whole.ChangedBytes());
+    EXPECT_EQ(grouped.JournalBytes(), whole.JournalBytes());
   }
 }
 
