@@ -41,23 +41,33 @@ IoStatus TargetWindow::FlushCopied() {
   return status;
 }
 
+template <typename Use>
+void TargetWindow::ForEachGroup(std::size_t apart, Use use) const {
+  for (std::size_t k = 0; k < earlier_.size();) {
+    const std::size_t from = k;
+    const std::size_t first = earlier_[k].index;
+    std::size_t end = first + earlier_[k].width;
+    for (++k; k < earlier_.size() && earlier_[k].index - end < apart; ++k)
+      end = earlier_[k].index + earlier_[k].width;
+    if (!use(first, end, from, k)) return;
+  }
+}
+
 IoStatus TargetWindow::FlushNoted() {
   // Every position written was noted (dirtyFirst_ is the first, dirtyEnd_ the last one's end).
   landed_.clear();
-  for (std::size_t k = 0; k < earlier_.size();) {
-    const std::size_t first = earlier_[k].index;
-    std::size_t end = first + earlier_[k].width;
-    for (++k; k < earlier_.size() && earlier_[k].index - end < writeApart_; ++k)
-      end = earlier_[k].index + earlier_[k].width;
+  IoStatus status;
+  ForEachGroup(writeApart_, [&](std::size_t first, std::size_t end, std::size_t, std::size_t) {
     std::size_t written = 0;
-    if (IoStatus status =
-            file_.WriteAt(base_ + first, buffer_.data() + first, end - first, written);
-        !status) {
+    status = file_.WriteAt(base_ + first, buffer_.data() + first, end - first, written);
+    if (!status) {
       Landed(first, written);
-      return status;
+      return false;
     }
     landed_.push_back(Stretch{first, end});
-  }
+    return true;
+  });
+  if (!status) return status;
   landed_.clear();
   JournalNoted();
   return {};
@@ -191,19 +201,16 @@ void TargetWindow::JournalNoted() {
   if (journal_ == nullptr) return;
   // Groups of noted positions, each given with its bytes read: groups this far apart make the
   // same pieces as the whole range given at once would.
-  for (std::size_t k = 0; k < earlier_.size();) {
-    const std::size_t from = k;
-    const std::size_t first = earlier_[k].index;
-    std::size_t end = first + earlier_[k].width;
-    for (++k; k < earlier_.size() && earlier_[k].index - end < RunJournal::kApartBytes; ++k)
-      end = earlier_[k].index + earlier_[k].width;
-    scratch_.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(first),
-                    buffer_.begin() + static_cast<std::ptrdiff_t>(end));
-    for (std::size_t e = from; e < k; ++e)
-      std::memcpy(scratch_.data() + (earlier_[e].index - first), earlier_[e].bytes,
-                  earlier_[e].width);
-    Journal(first, end, scratch_.data());
-  }
+  ForEachGroup(RunJournal::kApartBytes,
+               [&](std::size_t first, std::size_t end, std::size_t from, std::size_t to) {
+                 scratch_.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(first),
+                                 buffer_.begin() + static_cast<std::ptrdiff_t>(end));
+                 for (std::size_t e = from; e < to; ++e)
+                   std::memcpy(scratch_.data() + (earlier_[e].index - first), earlier_[e].bytes,
+                               earlier_[e].width);
+                 Journal(first, end, scratch_.data());
+                 return true;
+               });
 }
 
 IoStatus TargetWindow::FinishJournal(std::uint64_t lengthBefore) {

@@ -156,6 +156,11 @@ class TargetWindow {
   [[nodiscard]] const std::uint8_t* OriginalAt(std::size_t at) const {
     return originalKept_ ? original_.data() + at : nullptr;
   }
+  // Calls use(first, end, from, to) for each group of noted positions (buffer indexes [first,
+  // end), entries [from, to)), a group ending where the next position lies `apart` bytes or more
+  // beyond it, until use gives false.
+  template <typename Use>
+  void ForEachGroup(std::size_t apart, Use use) const;
   IoStatus FlushCopied();
   IoStatus FlushNoted();
   // After a write that failed: the stretches written in full, then `written` bytes from first.
