@@ -157,6 +157,26 @@ bool HasShuffles() {
   return has;
 }
 
+// The tally of octets already written from `start` to `to` (mask bytes, and `width` bytes a
+// line): its lines from the bytes written, its last line from the last octet with one. Once at
+// the end rather than octet by octet, where it was a third of the loops below.
+void TallyWritten(OctetTally& tally, const std::uint8_t* start, std::uint8_t* to,
+                  const std::uint8_t* replaced, std::size_t octets, std::size_t first,
+                  std::size_t width) {
+  tally.lines += (static_cast<std::size_t>(to - start) - octets) / width;
+  // The octets after the last one with a line wrote their mask byte alone.
+  std::uint8_t* maskAt = to;
+  for (std::size_t o = octets; o-- > 0;) {
+    --maskAt;
+    unsigned mask = 0;
+    for (unsigned b = 0; b < 8; ++b) mask |= (replaced[8 * o + b] != 0 ? 1u : 0u) << b;
+    if (mask == 0) continue;
+    maskAt -= width * static_cast<std::size_t>(std::popcount(mask));
+    tally.Add(maskAt, mask, first + 8 * o, 0);
+    return;
+  }
+}
+
 // Octets of lines (a value byte and an old byte each) from `at` while the room to `end` takes a
 // sixteen-byte store: each its mask byte, then one interleave, one shuffle and one store. Gives
 // how many it wrote, and tallies them (the first octet's first position has the index first).
@@ -176,12 +196,11 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PutPairOctets(
                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(oldValues + 8 * o)));
     const __m128i shuffle =
         _mm_load_si128(reinterpret_cast<const __m128i*>(kPairShuffles.of[mask]));
-    const auto count = static_cast<std::size_t>(__builtin_popcount(mask));
-    tally.Add(to, mask, first + 8 * o, count);
     *to++ = static_cast<std::uint8_t>(mask);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(pairs, shuffle));
-    to += 2 * count;
+    to += 2 * static_cast<std::size_t>(__builtin_popcount(mask));
   }
+  TallyWritten(tally, at, to, replaced, o, first, 2);
   at = to;
   return o;
 }
@@ -190,22 +209,20 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PutPairOctets(
 // its mask byte, then one shuffle and one store of the old values (bytes, or words as byte
 // pairs). Gives how many it wrote, and tallies them (the first octet's first position has the
 // index first).
-__attribute__((target("ssse3,popcnt"))) std::size_t PutOldOctets(
+template <bool Words>
+__attribute__((target("ssse3,popcnt"))) std::size_t PutOldOctetsOf(
     std::uint8_t*& at, const std::uint8_t* end, const std::uint8_t* replaced,
-    const std::uint8_t* oldBytes, bool words, std::size_t octets, std::size_t first,
-    OctetTally& tally) {
+    const std::uint8_t* oldBytes, std::size_t octets, std::size_t first, OctetTally& tally) {
   const __m128i zero = _mm_setzero_si128();
   std::uint8_t* to = at;
-  const std::size_t width = words ? 2 : 1;
+  constexpr std::size_t width = Words ? 2 : 1;
   std::size_t o = 0;
   for (; o < octets && end - to >= static_cast<std::ptrdiff_t>(1 + 8 * width); ++o) {
     const __m128i flags = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(replaced + 8 * o));
     const auto mask =
         static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(flags, zero))) & 0xFFu;
-    const auto count = static_cast<std::size_t>(__builtin_popcount(mask));
-    tally.Add(to, mask, first + 8 * o, count);
     *to++ = static_cast<std::uint8_t>(mask);
-    if (words) {
+    if constexpr (Words) {
       const __m128i olds = _mm_loadu_si128(reinterpret_cast<const __m128i*>(oldBytes + 16 * o));
       const __m128i shuffle =
           _mm_load_si128(reinterpret_cast<const __m128i*>(kPairShuffles.of[mask]));
@@ -216,10 +233,18 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PutOldOctets(
           _mm_load_si128(reinterpret_cast<const __m128i*>(kByteShuffles.of[mask]));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(olds, shuffle));
     }
-    to += width * count;
+    to += width * static_cast<std::size_t>(__builtin_popcount(mask));
   }
+  TallyWritten(tally, at, to, replaced, o, first, width);
   at = to;
   return o;
+}
+
+std::size_t PutOldOctets(std::uint8_t*& at, const std::uint8_t* end, const std::uint8_t* replaced,
+                         const std::uint8_t* oldBytes, bool words, std::size_t octets,
+                         std::size_t first, OctetTally& tally) {
+  return words ? PutOldOctetsOf<true>(at, end, replaced, oldBytes, octets, first, tally)
+               : PutOldOctetsOf<false>(at, end, replaced, oldBytes, octets, first, tally);
 }
 #endif
 
