@@ -279,6 +279,48 @@ TEST(CorruptionLogBulk, LinesWithARuleReadAsOneByOneInFewerBytes) {
   }
 }
 
+// A call that carries the open entry on first writes the mask bytes of the few octets without a
+// line that the call before ended with; when its first line then needs a new entry (its value
+// does not fit the entry's layout), the room left near the end of a block may be enough for an
+// entry but not for both. Such a call must still take its lines (in a new block): the pass would
+// otherwise call again for ever.
+TEST(CorruptionLogBulk, ACallCarryingAnEntryOnThatNeedsANewOneFindsRoom) {
+  for (const bool longForm : {false, true}) {
+    SCOPED_TRACE(longForm ? "long form" : "short form");
+    CorruptionLog bulk, oneByOne;
+    for (CorruptionLog* log : {&bulk, &oneByOne}) log->BeginRun("&H1", longForm);
+    std::mt19937 random(17);
+    std::uint64_t first = 1;
+    // Each call: word lines at 3 to 8 of its first eight positions, then one to four octets
+    // without a line; its values (above 32767, then below 0, by turns) fit no entry the call
+    // before could have begun. Small calls, so that blocks end at every fill.
+    for (int call = 0; call < 20000; ++call) {
+      const std::size_t count = 8 + 8 * (1 + random() % 4);
+      const std::size_t lines = 3 + random() % 6;
+      std::vector<std::uint8_t> replaced(count, 0);
+      std::vector<std::uint16_t> oldWords(count);
+      std::vector<std::int32_t> values(count);
+      for (std::size_t k = 0; k < count; ++k) {
+        replaced[k] = k < lines ? 1 : 0;
+        oldWords[k] = static_cast<std::uint16_t>(random());
+        values[k] = call % 2 ? 40000 + static_cast<std::int32_t>(random() % 1000)
+                             : -1 - static_cast<std::int32_t>(random() % 1000);
+      }
+      for (std::size_t k = 0; k < count;) {
+        const std::size_t took = bulk.AppendReplaced(first + 2 * k, 2, count - k, &replaced[k],
+                                                     &oldWords[k], &values[k]);
+        ASSERT_GT(took, 0u) << "call " << call << " at position " << k;
+        k += took;
+      }
+      for (std::size_t k = 0; k < lines; ++k)
+        oneByOne.Append(first + 2 * k, oldWords[k], values[k], false);
+      first += 2 * count;
+    }
+    ASSERT_EQ(bulk.LineCount(), oneByOne.LineCount());
+    EXPECT_EQ(bulk.Text(), oneByOne.Text());
+  }
+}
+
 TEST(CorruptionLogBulk, ReplacedLinesNameOnlyTheReplacedPositions) {
   CorruptionLog log;
   log.BeginRun("&H10", true);
