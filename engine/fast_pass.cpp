@@ -342,6 +342,13 @@ class Pass {
   // The same with the log on, a chunk at a time.
   template <bool Word, SearchFilter Filter, ReplacementMode Mode>
   std::int64_t VisitLoggedBlock(Values& v, std::size_t i, std::int64_t n, std::int64_t step);
+  // A byte search at step 1 whose values need no state: the chunk's matches found at memchr's
+  // speed and, when they are few (as one by one would log them), logged and stored one by one.
+  // Gives false, having changed nothing, when they are many; else how many visits stand, as
+  // LogChunk does.
+  template <ReplacementMode Mode>
+  bool LogFewMatches(Values& v, std::uint8_t* first, std::int64_t count, std::int64_t position,
+                     std::int64_t& kept, bool& full);
   // Makes count visits from first at the step and keeps them in chunk; with Stores, every
   // position stored as it goes (a position the filter leaves alone with its own value).
   template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Stores>
@@ -614,14 +621,22 @@ std::int64_t Pass::VisitLoggedBlock(Values& v, std::size_t i, std::int64_t n, st
     const std::int64_t count = std::min(kLoggedChunk, n - done);
     std::uint8_t* first = window_.Data() + static_cast<std::int64_t>(i) + done * step;
     const Values before = v;
-    MakeVisits<Word, Filter, Mode, !storeAfter>(v, first, step, count, chunk);
     bool full = false;
-    const std::int64_t kept =
-        LogChunk<Word, Filter, Mode>(chunk, cursor_.position + done * step, step, count, full);
-    if constexpr (storeAfter) {
-      for (std::int64_t k = 0; k < kept; ++k) Store<Word>(first + k * step, chunk.values[k]);
-    } else if (full) {
-      TakeBack<Word>(first, step, kept, count, chunk);
+    std::int64_t kept = 0;
+    bool few = false;
+    if constexpr (!Word && Filter == SearchFilter::SpecificValue &&
+                  Mode != ReplacementMode::Predefined && kIndependentVisits<Mode>) {
+      few = step == 1 &&
+            LogFewMatches<Mode>(v, first, count, cursor_.position + done * step, kept, full);
+    }
+    if (!few) {
+      MakeVisits<Word, Filter, Mode, !storeAfter>(v, first, step, count, chunk);
+      kept = LogChunk<Word, Filter, Mode>(chunk, cursor_.position + done * step, step, count, full);
+      if constexpr (storeAfter) {
+        for (std::int64_t k = 0; k < kept; ++k) Store<Word>(first + k * step, chunk.values[k]);
+      } else if (full) {
+        TakeBack<Word>(first, step, kept, count, chunk);
+      }
     }
     if (full) {
       // The visits whose lines found no room are not made, but for the value that the first of
@@ -636,6 +651,42 @@ std::int64_t Pass::VisitLoggedBlock(Values& v, std::size_t i, std::int64_t n, st
     done += count;
   }
   return n;
+}
+
+template <ReplacementMode Mode>
+bool Pass::LogFewMatches(Values& v, std::uint8_t* first, std::int64_t count, std::int64_t position,
+                         std::int64_t& kept, bool& full) {
+  // Fewer than one position in sixteen: what the log would take one by one.
+  constexpr std::int64_t kMostMatches = kLoggedChunk / 16;
+  std::int64_t matches[kMostMatches];
+  std::int64_t found = 0;
+  const std::int32_t searched = v.filter.searchValue;
+  if (searched >= 0 && searched <= 0xFF) {
+    const auto* const end = first + count;
+    for (const auto* at = first;
+         (at = static_cast<const std::uint8_t*>(
+              std::memchr(at, searched, static_cast<std::size_t>(end - at)))) != nullptr;
+         ++at) {
+      if (found == kMostMatches) return false;
+      matches[found++] = at - first;
+    }
+  }
+  kept = count;
+  for (std::int64_t m = 0; m < found; ++m) {
+    std::uint8_t* at = first + matches[m];
+    const std::int32_t value = Clamped<false>(Replacement<false, Mode>(v, at));
+    try {
+      // Logged first: when memory runs out the line is not there and neither is the replacement.
+      state_.log.Append(static_cast<std::uint64_t>(position + matches[m]), *at, value, false);
+    } catch (const std::bad_alloc& failure) {
+      NoteLogFull(failure);
+      full = true;
+      kept = matches[m];
+      return true;
+    }
+    Store<false>(at, value);
+  }
+  return true;
 }
 
 template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Stores>
