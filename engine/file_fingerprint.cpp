@@ -8,7 +8,7 @@ namespace {
 
 // FNV-1a over a 64-bit word, folding the high bits down after the multiply so that every bit of
 // a word reaches every bit of the lane.
-inline std::uint64_t Mix(std::uint64_t lane, std::uint64_t word, std::uint64_t prime) {
+constexpr std::uint64_t Mix(std::uint64_t lane, std::uint64_t word, std::uint64_t prime) {
   lane ^= word;
   lane *= prime;
   return lane ^ (lane >> 29);
@@ -44,8 +44,17 @@ void Fingerprint::Add(const char* data, std::size_t size) {
 }
 
 std::uint64_t Fingerprint::Hash() const {
+  // Fewer bytes than a stripe (most of a journal's pieces) left the lanes as they began.
+  static constexpr std::uint64_t kUntouchedLanes =
+      Mix(Mix(Mix(Mix(kOffsetBasis, kOffsetBasis, kPrime), kOffsetBasis ^ 1, kPrime),
+              kOffsetBasis ^ 2, kPrime),
+          kOffsetBasis ^ 3, kPrime);
   std::uint64_t hash = kOffsetBasis;
-  for (const std::uint64_t lane : lanes_) hash = Mix(hash, lane, kPrime);
+  if (length_ < kStripe) {
+    hash = kUntouchedLanes;
+  } else {
+    for (const std::uint64_t lane : lanes_) hash = Mix(hash, lane, kPrime);
+  }
   for (std::size_t i = 0; i < pendingCount_; ++i) hash = Mix(hash, pending_[i], kPrime);
   return hash ^ length_;
 }

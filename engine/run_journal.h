@@ -12,6 +12,7 @@
 #include "engine/byte_store.h"
 #include "engine/file_fingerprint.h"
 #include "engine/file_io.h"
+#include "engine/large_memory.h"
 
 namespace Quarnel32 {
 
@@ -63,7 +64,7 @@ class RunJournal {
   // The hashes of the earlier bytes, made when first needed (by Undo) rather than during the pass.
   IoStatus HashEarlierBytes();
 
-  std::vector<Piece> pieces_;
+  std::vector<Piece, LargeAllocator<Piece>> pieces_;
   Fingerprint lastAfter_;  // of the last piece's bytes, while it may still grow
   ByteStore before_;
   ByteStore after_;  // filled when the run is undone, for Redo

@@ -33,6 +33,8 @@ class RunJournalTest : public testing_support::EngineTest {
     EngineTest::TearDown();
   }
   std::string Path() const { return State().targetPath; }
+  // Changes `every` bytes apart, undone and redone whole and with the disk failing part way.
+  void UndoAndRedoScattered(std::size_t every);
 
   // A run that changed `before` into `after` in windows of `window` bytes, the file written as
   // a pass would write it, and its journal finished.
@@ -264,9 +266,18 @@ TEST(RunJournal, GroupsFarEnoughApartKeepThePiecesOfTheWholeRange) {
 }
 
 TEST_F(RunJournalTest, ScatteredChangesAreUndoneAndRedoneWholeOrPartWay) {
+  // A change every 4099 bytes, and every 67: enough pieces that their list grows past a large
+  // page and moves to large memory.
+  for (const std::size_t every : {4099u, 67u}) {
+    SCOPED_TRACE("a change every " + std::to_string(every) + " bytes");
+    UndoAndRedoScattered(every);
+  }
+}
+
+void RunJournalTest::UndoAndRedoScattered(std::size_t every) {
   const Bytes before = RandomBytes((3 << 20) + 123, 11);
   Bytes after = before;
-  for (std::size_t i = 5; i < after.size(); i += 4099) after[i] ^= 0x5A;
+  for (std::size_t i = 5; i < after.size(); i += every) after[i] ^= 0x5A;
   for (const std::size_t edge : {std::size_t{1} << 20, std::size_t{2} << 20}) {
     after[edge - 1] ^= 0x33;
     after[edge] ^= 0x33;
