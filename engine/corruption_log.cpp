@@ -137,13 +137,6 @@ std::size_t CorruptionLog::AppendReplacedLines(std::uint64_t first, std::int64_t
     taken = writer_.PutReplacedLines(first, stepBits, count, replaced, oldValues, values, keepOld,
                                      rule);
   }
-  if (taken == 0) {
-    // There was room for a new entry, but the open one first took the mask bytes of the octets
-    // without a line it had passed over, and then needed a new entry: a larger or a new block.
-    MakeRoom(writer_.Capacity() + 1);
-    taken = writer_.PutReplacedLines(first, stepBits, count, replaced, oldValues, values, keepOld,
-                                     rule);
-  }
   NoteValues(values, replaced, taken);
   return taken;
 }

@@ -673,18 +673,15 @@ bool Pass::LogFewMatches(Values& v, std::uint8_t* first, std::int64_t count, std
   }
   kept = count;
   for (std::int64_t m = 0; m < found; ++m) {
-    std::uint8_t* at = first + matches[m];
-    const std::int32_t value = Clamped<false>(Replacement<false, Mode>(v, at));
     try {
-      // Logged first: when memory runs out the line is not there and neither is the replacement.
-      state_.log.Append(static_cast<std::uint64_t>(position + matches[m]), *at, value, false);
+      (void)Visit<false, SearchFilter::SpecificValue, Mode, true>(
+          v, first, static_cast<std::size_t>(matches[m]), position + matches[m], false);
     } catch (const std::bad_alloc& failure) {
       NoteLogFull(failure);
       full = true;
       kept = matches[m];
       return true;
     }
-    Store<false>(at, value);
   }
   return true;
 }

@@ -157,6 +157,13 @@ bool HasShuffles() {
   return has;
 }
 
+// The mask byte of the eight flags (0 or not) at `replaced`.
+inline unsigned OctetMask(const std::uint8_t* replaced) {
+  const __m128i flags = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(replaced));
+  return static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(flags, _mm_setzero_si128()))) &
+         0xFFu;
+}
+
 // The tally of octets already written from `start` to `to` (mask bytes, and `width` bytes a
 // line): its lines from the bytes written, its last line from the last octet with one. Once at
 // the end rather than octet by octet, where it was a third of the loops below.
@@ -168,8 +175,7 @@ void TallyWritten(OctetTally& tally, const std::uint8_t* start, std::uint8_t* to
   std::uint8_t* maskAt = to;
   for (std::size_t o = octets; o-- > 0;) {
     --maskAt;
-    unsigned mask = 0;
-    for (unsigned b = 0; b < 8; ++b) mask |= (replaced[8 * o + b] != 0 ? 1u : 0u) << b;
+    const unsigned mask = OctetMask(replaced + 8 * o);
     if (mask == 0) continue;
     maskAt -= width * static_cast<std::size_t>(std::popcount(mask));
     tally.Add(maskAt, mask, first + 8 * o, 0);
@@ -184,13 +190,10 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PutPairOctets(
     std::uint8_t*& at, const std::uint8_t* end, const std::uint8_t* replaced,
     const std::uint8_t* oldValues, const std::uint8_t* values, std::size_t octets,
     std::size_t first, OctetTally& tally) {
-  const __m128i zero = _mm_setzero_si128();
   std::uint8_t* to = at;
   std::size_t o = 0;
   for (; o < octets && end - to >= 17; ++o) {
-    const __m128i flags = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(replaced + 8 * o));
-    const auto mask =
-        static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(flags, zero))) & 0xFFu;
+    const unsigned mask = OctetMask(replaced + 8 * o);
     const __m128i pairs =
         _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values + 8 * o)),
                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(oldValues + 8 * o)));
@@ -210,17 +213,14 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PutPairOctets(
 // pairs). Gives how many it wrote, and tallies them (the first octet's first position has the
 // index first).
 template <bool Words>
-__attribute__((target("ssse3,popcnt"))) std::size_t PutOldOctetsOf(
+__attribute__((target("ssse3,popcnt"))) std::size_t PutOldOctets(
     std::uint8_t*& at, const std::uint8_t* end, const std::uint8_t* replaced,
     const std::uint8_t* oldBytes, std::size_t octets, std::size_t first, OctetTally& tally) {
-  const __m128i zero = _mm_setzero_si128();
   std::uint8_t* to = at;
   constexpr std::size_t width = Words ? 2 : 1;
   std::size_t o = 0;
   for (; o < octets && end - to >= static_cast<std::ptrdiff_t>(1 + 8 * width); ++o) {
-    const __m128i flags = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(replaced + 8 * o));
-    const auto mask =
-        static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(flags, zero))) & 0xFFu;
+    const unsigned mask = OctetMask(replaced + 8 * o);
     *to++ = static_cast<std::uint8_t>(mask);
     if constexpr (Words) {
       const __m128i olds = _mm_loadu_si128(reinterpret_cast<const __m128i*>(oldBytes + 16 * o));
@@ -240,12 +240,6 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PutOldOctetsOf(
   return o;
 }
 
-std::size_t PutOldOctets(std::uint8_t*& at, const std::uint8_t* end, const std::uint8_t* replaced,
-                         const std::uint8_t* oldBytes, bool words, std::size_t octets,
-                         std::size_t first, OctetTally& tally) {
-  return words ? PutOldOctetsOf<true>(at, end, replaced, oldBytes, octets, first, tally)
-               : PutOldOctetsOf<false>(at, end, replaced, oldBytes, octets, first, tally);
-}
 #endif
 
 }  // namespace
@@ -542,9 +536,8 @@ std::size_t BlockWriter::AddDerivedOctets(std::size_t index, const std::uint8_t*
   if (std::endian::native == std::endian::little && HasShuffles()) {
     // The room allocated, slack included: an octet whose store may not fit goes below.
     const std::uint8_t* const end = data_ + capacity_ + kSlack;
-    const std::size_t done =
-        PutOldOctets(at, end, replaced, reinterpret_cast<const std::uint8_t*>(oldValues),
-                     sizeof(Old) == 2, octets, index, tally);
+    const std::size_t done = PutOldOctets<sizeof(Old) == 2>(
+        at, end, replaced, reinterpret_cast<const std::uint8_t*>(oldValues), octets, index, tally);
     index += 8 * done;
     replaced += 8 * done;
     oldValues += 8 * done;
@@ -650,6 +643,9 @@ template <typename Old, typename Value>
 std::size_t BlockWriter::AddPickedOctets(std::size_t index, const std::uint8_t* replaced,
                                          const Old* oldValues, const Value* values,
                                          std::size_t octets) {
+  // Nothing written when the first octet does not fit the layout, not even the octets passed over
+  // before it: the caller then starts a new entry, and must see the room as it is.
+  if (octets > 0 && !OctetHeld(replaced, oldValues, values)) return 0;
   for (; pickedOctets_ < index / 8; ++pickedOctets_) *at_++ = 0;
   if constexpr (sizeof(Value) == 1 && sizeof(Old) == 1) {
     if (lineWidth_ == 2 && valueBase_ == 0 && valueBits_ == 8)
