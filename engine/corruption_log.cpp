@@ -350,7 +350,7 @@ void CorruptionLog::Recode(const BlockView& view, std::size_t end) {
       writer_.PutProgression(e.position, e.step, count, e.oldValue, e.value);
       line += count;
     } else if (e.picked) {
-      writer_.PutPickedLine(e);
+      writer_.PutPickedLine(e, reader.Cycle());
       ++line;
     } else {
       if (e.typed || !writer_.Continue(e.position, e.oldValue, e.value))

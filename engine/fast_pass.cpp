@@ -171,6 +171,35 @@ log_block::LineRule LineRuleOf(std::int32_t specificValue) {
   return {};
 }
 
+// The predefined values that visits from v on take, as a rule of their lines (into the list
+// cycle): the list, clamped as the pass writes it, from the entry at the cursor. None for a list
+// longer than the log's rules hold.
+template <bool Word>
+log_block::LineRule CycleRuleOf(const Values& v, std::int32_t* cycle) {
+  const std::int32_t size = v.predefinedCount;
+  if (size < 1 || size > static_cast<std::int32_t>(log_block::kMaxCycle)) return {};
+  for (std::int32_t k = 0; k < size; ++k) cycle[k] = Clamped<Word>(v.predefined[k]);
+  const std::int32_t phase = v.cursor > size - 1 || v.cursor < 0 ? 0 : v.cursor;
+  return {static_cast<std::uint8_t>(log_block::kRuleCycle | (Word ? log_block::kRuleWordOlds : 0)),
+          0, cycle, static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(phase)};
+}
+
+// The chunk of a pass over every position, as a filtered pass's: each one replaced, its old value
+// not kept (nothing to read, for the log's rules that need no old values).
+template <bool Word>
+struct EveryPosition {
+  std::uint8_t replaced[kLoggedChunk];
+  typename LoggedChunk<Word>::Old olds[kLoggedChunk];
+};
+template <bool Word>
+constexpr EveryPosition<Word> MakeEveryPosition() {
+  EveryPosition<Word> every{};
+  for (auto& flag : every.replaced) flag = 1;
+  return every;
+}
+template <bool Word>
+constexpr EveryPosition<Word> kEveryPosition = MakeEveryPosition<Word>();
+
 // The filter as a byte pass meets it: the old bytes from low to low + span pass, or none does.
 struct ByteFilter {
   std::uint8_t low = 0;
@@ -355,10 +384,11 @@ class Pass {
   void MakeVisits(Values& v, std::uint8_t* first, std::int64_t step, std::int64_t count,
                   LoggedChunk<Word>& chunk);
   // Hands the chunk's lines to the log; gives how many of its visits stand: all of them, or when
-  // the log found no room (full is set) those before the first whose line it did not take.
+  // the log found no room (full is set) those before the first whose line it did not take;
+  // before: the values as they were before the chunk's visits.
   template <bool Word, SearchFilter Filter, ReplacementMode Mode>
-  std::int64_t LogChunk(const LoggedChunk<Word>& chunk, std::int64_t position, std::int64_t step,
-                        std::int64_t count, bool& full);
+  std::int64_t LogChunk(const LoggedChunk<Word>& chunk, const Values& before, std::int64_t position,
+                        std::int64_t step, std::int64_t count, bool& full);
 
   // Leaves the window (writing it back) and enters the one holding offset. Gives false when the
   // write-back failed and the window is to be walked again in direct mode from cursor_.
@@ -631,7 +661,8 @@ std::int64_t Pass::VisitLoggedBlock(Values& v, std::size_t i, std::int64_t n, st
     }
     if (!few) {
       MakeVisits<Word, Filter, Mode, !storeAfter>(v, first, step, count, chunk);
-      kept = LogChunk<Word, Filter, Mode>(chunk, cursor_.position + done * step, step, count, full);
+      kept = LogChunk<Word, Filter, Mode>(chunk, before, cursor_.position + done * step, step,
+                                          count, full);
       if constexpr (storeAfter) {
         for (std::int64_t k = 0; k < kept; ++k) Store<Word>(first + k * step, chunk.values[k]);
       } else if (full) {
@@ -748,17 +779,30 @@ inline void Pass::MakeVisits(Values& v, std::uint8_t* first, std::int64_t step, 
 }
 
 template <bool Word, SearchFilter Filter, ReplacementMode Mode>
-std::int64_t Pass::LogChunk(const LoggedChunk<Word>& chunk, std::int64_t position,
-                            std::int64_t step, std::int64_t count, bool& full) {
+std::int64_t Pass::LogChunk(const LoggedChunk<Word>& chunk, const Values& before,
+                            std::int64_t position, std::int64_t step, std::int64_t count,
+                            bool& full) {
   const auto lines = static_cast<std::size_t>(count);
-  const log_block::LineRule rule = LineRuleOf<Word, Mode>(plan_.specificValue);
+  log_block::LineRule rule = LineRuleOf<Word, Mode>(plan_.specificValue);
+  // Predefined values follow from the visits' places in the list: the log need not keep them.
+  std::int32_t cycle[log_block::kMaxCycle];
+  if constexpr (Mode == ReplacementMode::Predefined) rule = CycleRuleOf<Word>(before, cycle);
+  const std::uint8_t phase = rule.phase;
   std::size_t taken = 0;
   try {
     while (taken < lines) {
       const auto at =
           static_cast<std::uint64_t>(position + static_cast<std::int64_t>(taken) * step);
+      if (rule.cycleLength != 0)
+        rule.phase = static_cast<std::uint8_t>((phase + taken) % rule.cycleLength);
       if constexpr (Filter == SearchFilter::AllBytes) {
-        taken += state_.log.AppendValues(at, step, chunk.values + taken, lines - taken);
+        if (rule.cycleLength != 0) {
+          const EveryPosition<Word>& every = kEveryPosition<Word>;
+          taken += state_.log.AppendReplaced(at, step, lines - taken, every.replaced + taken,
+                                             every.olds + taken, chunk.values + taken, rule);
+        } else {
+          taken += state_.log.AppendValues(at, step, chunk.values + taken, lines - taken);
+        }
       } else {
         taken += state_.log.AppendReplaced(at, step, lines - taken, chunk.replaced + taken,
                                            chunk.olds + taken, chunk.values + taken, rule);

@@ -240,6 +240,38 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PutOldOctets(
   return o;
 }
 
+// Octets of a derived entry whose lines keep nothing: their mask bytes alone, sixteen positions
+// to an instruction. Tallies them (the first octet's first position has the index first).
+__attribute__((target("sse2,popcnt"))) void PutMaskOctets(std::uint8_t*& at,
+                                                          const std::uint8_t* replaced,
+                                                          std::size_t octets, std::size_t first,
+                                                          OctetTally& tally) {
+  std::uint8_t* to = at;
+  std::size_t lines = 0;
+  std::size_t o = 0;
+  for (; o + 2 <= octets; o += 2) {
+    const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(replaced + 8 * o));
+    const auto masks =
+        static_cast<std::uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(flags, _mm_setzero_si128())));
+    std::memcpy(to, &masks, sizeof masks);  // the first octet's in the low byte
+    to += 2;
+    lines += static_cast<std::size_t>(__builtin_popcount(masks));
+  }
+  for (; o < octets; ++o) {
+    const unsigned mask = OctetMask(replaced + 8 * o);
+    *to++ = static_cast<std::uint8_t>(mask);
+    lines += static_cast<std::size_t>(__builtin_popcount(mask));
+  }
+  tally.lines += lines;
+  for (std::size_t back = octets; back-- > 0;) {
+    if (at[back] != 0) {
+      tally.Add(at + back, at[back], first + 8 * back, 0);
+      break;
+    }
+  }
+  at = to;
+}
+
 #endif
 
 }  // namespace
@@ -445,7 +477,12 @@ std::size_t BlockWriter::PutReplacedLines(std::uint64_t first, std::uint64_t ste
                                           std::size_t count, const std::uint8_t* replaced,
                                           const Old* oldValues, const Value* values, bool keepOld,
                                           LineRule rule) {
-  if (!keepOld) rule = LineRule{};  // the short form keeps no old values to derive from
+  if (IsCycle(rule.rule)) {
+    // A list's values follow from the positions alone: in the short form its lines keep nothing.
+    rule.rule = static_cast<std::uint8_t>((rule.rule & ~kRuleNoOlds) | (keepOld ? 0 : kRuleNoOlds));
+  } else if (!keepOld) {
+    rule = LineRule{};  // the short form keeps no old values to derive from
+  }
   const std::size_t lines = CountReplaced(replaced, count);
   if (lines == 0) {
     if (CarriesPicked(first, step, rule)) pickedTaken_ += count;  // so the entry may go on
@@ -478,6 +515,8 @@ std::size_t BlockWriter::PutPicked(std::uint64_t first, std::uint64_t step, std:
   if (!CarriesPicked(first, step, rule)) {
     while (replaced[k] == 0) ++k;  // the entry starts at its first line
     if (!HasRoom(kMaxPickedBytes)) return k;
+    if (IsCycle(rule.rule))
+      rule.phase = static_cast<std::uint8_t>((rule.phase + k) % rule.cycleLength);
     StartPicked(first + step * k, step, ModeForLine(values[k], oldValues[k], keepOld), rule);
     index = 0;
   }
@@ -532,6 +571,23 @@ std::size_t BlockWriter::AddDerivedOctets(std::size_t index, const std::uint8_t*
   std::uint8_t* at = at_;
   OctetTally tally;
   const std::size_t all = octets;
+  if (lineWidth_ == 0) {  // mask bytes alone
+#ifdef QUARNEL_PAIR_SHUFFLES
+    if (std::endian::native == std::endian::little && HasShuffles()) {
+      PutMaskOctets(at, replaced, octets, index, tally);
+      EndOctets(at, all, tally);
+      return all;
+    }
+#endif
+    for (std::size_t o = 0; o < octets; ++o, replaced += 8) {
+      const std::uint64_t flags = OctetFlags(replaced);
+      const unsigned mask = MaskOf(flags);
+      tally.Add(at, mask, index + 8 * o, CountOf(flags));
+      *at++ = static_cast<std::uint8_t>(mask);
+    }
+    EndOctets(at, all, tally);
+    return all;
+  }
 #ifdef QUARNEL_PAIR_SHUFFLES
   if (std::endian::native == std::endian::little && HasShuffles()) {
     // The room allocated, slack included: an octet whose store may not fit goes below.
@@ -587,7 +643,14 @@ bool BlockWriter::CarriesPicked(std::uint64_t first, std::uint64_t step, LineRul
   constexpr std::size_t kMostSkippedOctets = 4;
   return pickedOpen_ && step == pickedStep_ && first == pickedFirst_ + step * pickedTaken_ &&
          pickedTaken_ / 8 <= pickedOctets_ + kMostSkippedOctets && rule.rule == derived_.rule &&
-         (!HasOneValue(rule.rule) || rule.value == derived_.value);
+         (!HasOneValue(rule.rule) || rule.value == derived_.value) &&
+         (!IsCycle(rule.rule) || CarriesCycle(rule));
+}
+
+bool BlockWriter::CarriesCycle(const LineRule& rule) const {
+  const std::size_t length = derived_.cycleLength;
+  return rule.cycleLength == length && std::equal(cycle_, cycle_ + length, rule.cycle) &&
+         rule.phase == (derived_.phase + pickedTaken_) % length;
 }
 
 void BlockWriter::StartPicked(std::uint64_t first, std::uint64_t step, std::uint8_t mode,
@@ -598,6 +661,15 @@ void BlockWriter::StartPicked(std::uint64_t first, std::uint64_t step, std::uint
     *at_++ = rule.rule;
     if (HasOneValue(rule.rule))
       at_ = PutVarint(at_, ZigZag(static_cast<std::uint64_t>(std::int64_t{rule.value})));
+    if (IsCycle(rule.rule)) {
+      *at_++ = rule.cycleLength;
+      *at_++ = rule.phase;
+      for (std::size_t k = 0; k < rule.cycleLength; ++k) {
+        cycle_[k] = rule.cycle[k];
+        at_ = PutVarint(at_, ZigZag(static_cast<std::uint64_t>(std::int64_t{rule.cycle[k]})));
+      }
+      rule.cycle = nullptr;  // the copy above is the entry's
+    }
     derived_ = rule;
     UseLayout(DerivedLayout(rule.rule));  // until the entry ends
   } else {
@@ -757,9 +829,10 @@ void BlockWriter::EndPickedCall() {
   pickedCount_[2] = static_cast<std::uint8_t>(pickedLines_ >> 16);
 }
 
-void BlockWriter::PutPickedLine(const LogEntry& line) {
+void BlockWriter::PutPickedLine(const LogEntry& line, const LineRule& cycle) {
   if (line.pickedIndex == 0)
-    StartPicked(line.position, line.step, line.mode, LineRule{line.derived, line.value});
+    StartPicked(line.position, line.step, line.mode,
+                LineRule{line.derived, line.value, cycle.cycle, cycle.cycleLength, cycle.phase});
   AddPickedLine(line.pickedIndex, line.value, line.oldValue);
   pickedTaken_ = pickedLines_;
   EndPickedCall();
@@ -832,6 +905,16 @@ bool BlockReader::StartEntry(LogEntry& entry) {
         std::uint64_t value = 0;
         if (!ReadVarint(at_, end_, value)) return false;
         derived_.value = static_cast<std::int32_t>(UnZigZag(value));
+      }
+      if (IsCycle(derived_.rule)) {
+        if (end_ - at_ < 2 || at_[0] == 0 || at_[0] > kMaxCycle || at_[1] >= at_[0]) return false;
+        derived_.cycleLength = cycleLength_ = *at_++;
+        derived_.phase = cyclePhase_ = *at_++;
+        for (std::size_t k = 0; k < derived_.cycleLength; ++k) {
+          std::uint64_t value = 0;
+          if (!ReadVarint(at_, end_, value)) return false;
+          cycle_[k] = static_cast<std::int32_t>(UnZigZag(value));
+        }
       }
       UseLayout(DerivedLayout(derived_.rule));  // for the entry's lines
     }

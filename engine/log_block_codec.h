@@ -12,15 +12,16 @@
 //   kTypedLine, ...        the same for a line that shows the run's start text as typed
 //   kProgression, first, step, count, value, old   evenly spaced lines with one value
 //   kPicked, first, step, count, octets   lines at some of evenly spaced positions
-//   kDerived, rule, [value], first, step, count, octets   the same, keeping old values only
-// A picked entry is what a filtered pass makes: its count (three bytes, the index of its last
-// line plus one) positions from first are taken eight at a time, each eight as a mask byte (bit
-// b for the position 8o + b) and then the values of the positions whose bits are set. Its first
-// position holds a line. A derived entry is a picked entry of a filtered pass whose values follow
-// from the old values by a rule (one value for every line, or the old value plus or less one):
-// its lines keep their old values alone, and the mode stays as it was. Steps are zigzag varints, so
-// small backward steps stay small. A block starts at step 1 and mode 0 (byte values, no old
-// values).
+//   kDerived, rule, [value | list], first, step, count, octets   the same, keeping old values
+//                                                                 only, or nothing
+// A picked entry is what a filtered pass makes (or one over every position whose values follow
+// by a rule): its count (three bytes, the index of its last line plus one) positions from first
+// are taken eight at a time, each eight as a mask byte (bit b for the position 8o + b) and then
+// the values of the positions whose bits are set. Its first position holds a line. A derived entry is a picked entry whose values follow by a rule (one
+// value for every line, the old value plus or less one, or the entries of a list in turn, one for
+// each position): its lines keep their old values alone (nothing, in the short form of a list's),
+// and the mode stays as it was. Steps are zigzag varints, so small backward steps stay small. A
+// block starts at step 1 and mode 0 (byte values, no old values).
 
 #include <bit>
 #include <cstddef>
@@ -59,10 +60,13 @@ constexpr std::size_t kSlack = 8;
 constexpr std::size_t kMaxLineBytes = 1 + 1 + 10 + 4 + 2;
 constexpr std::size_t kMaxProgressionBytes = 1 + 10 + 10 + 10 + 5 + 3;
 constexpr std::size_t kMaxLineWidth = 4 + 2;
-// Room the first position of a picked entry may need: its start and one whole octet.
-constexpr std::size_t kMaxPickedBytes = 1 + 1 + 10 + 10 + 3 + 1 + 8 * kMaxLineWidth;
-// A derived entry's start (its tag, rule and value) and an octet of old words fit in the same.
-static_assert(kMaxPickedBytes >= 1 + 1 + 5 + 10 + 10 + 3 + 1 + 8 * 2);
+// The longest list a derived entry takes its values from.
+constexpr std::size_t kMaxCycle = 16;
+// Room the first position of a picked entry may need: its start and one whole octet, or a derived
+// entry's start (its tag, rule and value, or its list's length, phase and values) and an octet of
+// old words.
+constexpr std::size_t kMaxPickedBytes = 1 + 1 + 1 + 1 + 5 * kMaxCycle + 10 + 10 + 3 + 1 + 8 * 2;
+static_assert(kMaxPickedBytes >= 1 + 1 + 10 + 10 + 3 + 1 + 8 * kMaxLineWidth);
 
 constexpr std::uint8_t kMaxGroupLines = 192;
 constexpr std::uint8_t kSetMode = 0xC0;
@@ -73,20 +77,30 @@ constexpr std::uint8_t kProgression = 0xD2;
 constexpr std::uint8_t kPicked = 0xD3;
 constexpr std::uint8_t kDerived = 0xD4;
 
-// How a filtered pass's replacement values follow from the old values, when they do: the kind,
-// and whether the old values are words (bytes otherwise), whose values are clamped as the passes
-// clamp them (a word pass's Decrease By goes to -1 below 0).
+// How a pass's replacement values follow, when they do: the kind, and whether the old values are
+// words (bytes otherwise), whose values are clamped as the passes clamp them (a word pass's
+// Decrease By goes to -1 below 0).
 constexpr std::uint8_t kRuleOneValue = 1;  // every line the same value
 constexpr std::uint8_t kRulePlusOne = 2;
 constexpr std::uint8_t kRuleLessOne = 3;
+// The entries of a list in turn, one for each position from the entry's first, lines or not (as
+// the predefined values are taken), starting at the entry of index phase.
+constexpr std::uint8_t kRuleCycle = 4;
 constexpr std::uint8_t kRuleWordOlds = 0x10;
+constexpr std::uint8_t kRuleNoOlds = 0x20;  // a list's lines in the short form: nothing is kept
 struct LineRule {
   std::uint8_t rule = 0;   // 0: the values are given, nothing follows
   std::int32_t value = 0;  // for kRuleOneValue
+  // For kRuleCycle: the list (1 to kMaxCycle entries), and the index of the first position's.
+  const std::int32_t* cycle = nullptr;
+  std::uint8_t cycleLength = 0;
+  std::uint8_t phase = 0;
 };
+[[nodiscard]] inline bool IsCycle(std::uint8_t rule) { return (rule & 0x0Fu) == kRuleCycle; }
 [[nodiscard]] inline bool ValidRule(std::uint8_t rule) {
   const unsigned kind = rule & 0x0Fu;
-  return (rule & ~0x1Fu) == 0 && kind >= kRuleOneValue && kind <= kRuleLessOne;
+  return (rule & ~0x3Fu) == 0 && kind >= kRuleOneValue && kind <= kRuleCycle &&
+         ((rule & kRuleNoOlds) == 0 || kind == kRuleCycle);
 }
 [[nodiscard]] inline bool HasOneValue(std::uint8_t rule) { return (rule & 0x0Fu) == kRuleOneValue; }
 [[nodiscard]] inline std::int32_t DerivedValue(std::uint8_t rule, std::int32_t value,
@@ -110,8 +124,9 @@ struct Mode {
   std::uint8_t oldWidth;  // 0: the old value is not kept (short form)
 };
 extern const Mode kModeTable[kModes];
-// How a derived entry's lines are laid out: their old values alone.
+// How a derived entry's lines are laid out: their old values alone, or nothing.
 [[nodiscard]] inline Mode DerivedLayout(std::uint8_t rule) {
+  if ((rule & kRuleNoOlds) != 0) return Mode{0, UINT32_MAX, 0xFFFFu, 0, 0};
   const bool words = (rule & kRuleWordOlds) != 0;
   return Mode{0, UINT32_MAX, words ? 0xFFFFu : 0xFFu, 0, static_cast<std::uint8_t>(words ? 2 : 1)};
 }
@@ -176,8 +191,9 @@ class BlockWriter {
   std::size_t PutReplacedLines(std::uint64_t first, std::uint64_t step, std::size_t count,
                                const std::uint8_t* replaced, const Old* oldValues,
                                const Value* values, bool keepOld, LineRule rule = {});
-  // One line of a picked entry read back, coded again as it was (the entry's lines in order).
-  void PutPickedLine(const LogEntry& line);
+  // One line of a picked entry read back, coded again as it was (the entry's lines in order);
+  // cycle: the list of a kRuleCycle entry's, as its reader gives it (BlockReader::Cycle).
+  void PutPickedLine(const LogEntry& line, const LineRule& cycle);
   // The next line opens a new group (a run with another form begins).
   void EndGroup();
   // Fills in the open group's header, so that the bytes can be read.
@@ -234,6 +250,8 @@ class BlockWriter {
   // rule given (none, for one whose values are kept).
   [[nodiscard]] bool CarriesPicked(std::uint64_t first, std::uint64_t step,
                                    LineRule rule = {}) const;
+  // Whether the open derived entry's list and its place in it go on with the rule's.
+  [[nodiscard]] bool CarriesCycle(const LineRule& rule) const;
   // A picked entry in the mode given, or with a rule a derived one (the mode stays).
   void StartPicked(std::uint64_t first, std::uint64_t step, std::uint8_t mode, LineRule rule = {});
   // How many octets from index (a multiple of 8), of the positions left, have room in the block
@@ -278,10 +296,11 @@ class BlockWriter {
   std::uint8_t* pickedCount_ = nullptr;  // its count field
   std::uint8_t* pickedMask_ = nullptr;   // the mask of its last octet that holds a line
   std::uint64_t pickedFirst_ = 0, pickedStep_ = 0;
-  std::size_t pickedLines_ = 0;   // the index of its last line plus one: its count
-  std::size_t pickedOctets_ = 0;  // octets written
-  std::size_t pickedTaken_ = 0;   // positions taken, those after its last line included
-  LineRule derived_;              // the rule of the open derived entry (rule 0: none)
+  std::size_t pickedLines_ = 0;         // the index of its last line plus one: its count
+  std::size_t pickedOctets_ = 0;        // octets written
+  std::size_t pickedTaken_ = 0;         // positions taken, those after its last line included
+  LineRule derived_;                    // the rule of the open derived entry (rule 0: none)
+  std::int32_t cycle_[kMaxCycle] = {};  // its list, for a kRuleCycle (derived_.cycle unused)
 };
 
 // Reads the entries of one block back, in order, group lines one at a time. The bytes must be
@@ -292,6 +311,9 @@ class BlockReader {
       : at_(data), end_(data + size), last_(base) {
     UseMode(0);
   }
+
+  // The list of the last derived entry of kRuleCycle read, and its phase (rule 0).
+  [[nodiscard]] LineRule Cycle() const { return {0, 0, cycle_, cycleLength_, cyclePhase_}; }
 
   // Calls visit(const LogEntry&) for each entry, until visit gives false or the block ends.
   template <typename Visit>
@@ -353,6 +375,7 @@ class BlockReader {
     entry.mode = mode_;
     const LineRule rule = derived_;
     entry.derived = rule.rule;
+    const bool cycle = IsCycle(rule.rule);
     const std::uint8_t* at = at_;
     const std::size_t width = lineWidth_;
     const std::uint32_t base = valueBase_, valueBits = valueBits_;
@@ -376,7 +399,8 @@ class BlockReader {
         entry.pickedIndex = index;
         entry.oldValue = static_cast<std::uint16_t>((bytes >> valueBits) & oldMask);
         entry.value =
-            rule.rule != 0
+            cycle ? cycle_[(rule.phase + index) % rule.cycleLength]
+            : rule.rule != 0
                 ? DerivedValue(rule.rule, rule.value, entry.oldValue)
                 : static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes & valueMask) + base);
         if (!visit(entry)) return false;
@@ -400,7 +424,9 @@ class BlockReader {
   std::uint8_t mode_ = 0;
   std::uint32_t pickedCount_ = 0;  // the picked entry being read: its count, first and step
   std::uint64_t pickedFirst_ = 0, pickedStep_ = 0;
-  LineRule derived_;  // and its rule, when it is a derived one
+  LineRule derived_;                    // and its rule, when it is a derived one
+  std::int32_t cycle_[kMaxCycle] = {};  // and its list, for a kRuleCycle
+  std::uint8_t cycleLength_ = 0, cyclePhase_ = 0;
 };
 
 }  // namespace log_block

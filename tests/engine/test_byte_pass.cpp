@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "engine/conversions.h"
@@ -148,6 +149,59 @@ TEST_F(BytePass, SpecificSearchWithPredefinedValuesMovesTheCursorEverywhere) {
   EXPECT_EQ(Target(), (Bytes{6, 9, 5, 9}));
   EXPECT_EQ(LogText(), "Replaced offset &H1(0) with 6\r\nReplaced offset &H3(0) with 5\r\n");
   EXPECT_EQ(State().predefinedCursor, 2);
+}
+
+// Predefined values over thousands of positions, which the log takes a chunk at a time: each
+// position takes the entry at the cursor, for a list of one entry, for one as long as the log
+// keeps in its place and for one longer; entries outside a byte are written and logged clamped.
+TEST_F(BytePass, PredefinedValuesOverManyPositionsAreTheListInTurn) {
+  for (const int length : {1, 16, 17}) {
+    for (const SearchFilter filter : {SearchFilter::AllBytes, SearchFilter::Range}) {
+      SCOPED_TRACE(std::to_string(length) + " entries, " +
+                   (filter == SearchFilter::AllBytes ? "all bytes" : "range"));
+      State().log.Clear();
+      constexpr int kSize = 5000;
+      Bytes before(kSize);
+      for (std::size_t k = 0; k < before.size(); ++k)
+        before[k] = static_cast<std::uint8_t>((k * 37 + k / 7) % 256);
+      SetTarget(before);
+      Search(filter);
+      settings.txtRangeFrom = "10";
+      settings.txtRangeTo = "200";
+      Replace(ReplacementMode::Predefined);
+      predefined.entries.clear();
+      std::vector<int> values;
+      for (int i = 0; i < length; ++i) {
+        const int entry = i == 1 ? 300 : i == 2 ? -5 : i * 13;
+        predefined.entries.push_back(std::to_string(entry));
+        values.push_back(std::clamp(entry, 0, 255));
+      }
+      State().predefinedCursor = 3;
+      ASSERT_EQ(Run("1", "1388"), RunOutcome::Completed);  // to 5000
+      Bytes expected = before;
+      std::string log;
+      int cursor = 3;
+      for (int k = 0; k < kSize; ++k) {
+        if (cursor > length - 1) cursor = 0;
+        const int value = values[static_cast<std::size_t>(cursor++)];
+        const int old = before[static_cast<std::size_t>(k)];
+        const bool range = filter == SearchFilter::Range;
+        if (range && !(old > 10 && old < 200)) continue;
+        expected[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value);
+        char line[64];
+        if (range) {
+          std::snprintf(line, sizeof line, "Replaced offset &H%X(%d) with %d\r\n", k + 1, old,
+                        value);
+        } else {
+          std::snprintf(line, sizeof line, "Replaced offset &H%X with %d\r\n", k + 1, value);
+        }
+        log += line;
+      }
+      EXPECT_EQ(Target(), expected);
+      EXPECT_TRUE(LogText() == log) << "the log differs";
+      EXPECT_EQ(State().predefinedCursor, cursor);
+    }
+  }
 }
 
 TEST_F(BytePass, ValuesOutsideAByteAreClamped) {

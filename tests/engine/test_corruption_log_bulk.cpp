@@ -279,6 +279,102 @@ TEST(CorruptionLogBulk, LinesWithARuleReadAsOneByOneInFewerBytes) {
   }
 }
 
+// Where two texts of many lines part: "" when they are the same, else the first line that
+// differs in each (a failure then reads at once, where a diff of megabytes would take minutes).
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  if (at == a.size() && at == b.size()) return "";
+  const std::size_t start = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+  const auto lineAt = [start](const std::string& text) {
+    return text.substr(start, text.find('\n', start) - start);
+  };
+  return "at byte " + std::to_string(at) + ": \"" + lineAt(a) + "\" against \"" + lineAt(b) + "\"";
+}
+
+// Lines whose values are a list's entries in turn, one for each position (Predefined Values),
+// handed over with the list and the place in it of each call's first position: the same lines as
+// one by one in fewer bytes, in both forms, also when a list is one entry long or as long as a
+// rule holds, and after cuts into the blocks, which code a list's lines afresh with their values.
+TEST(CorruptionLogBulk, LinesTakingAListInTurnReadAsOneByOneInFewerBytes) {
+  using log_block::LineRule;
+  for (const bool words : {false, true}) {
+    for (const bool longForm : {true, false}) {
+      for (const std::size_t length : {std::size_t{1}, std::size_t{5}, log_block::kMaxCycle}) {
+        for (const std::uint32_t replacedInThousand : {1000u, 740u, 90u}) {
+          SCOPED_TRACE(std::string(words ? "words" : "bytes") + (longForm ? ", long" : ", short") +
+                       " form, a list of " + std::to_string(length) + ", " +
+                       std::to_string(replacedInThousand) + " in a thousand");
+          std::mt19937 random(static_cast<std::uint32_t>(length * 1000 + replacedInThousand));
+          // Ends and values below 0 and above a byte in the words' lists, as the word pass
+          // clamps them.
+          std::vector<std::int32_t> list(length);
+          for (auto& value : list)
+            value = static_cast<std::int32_t>(words ? random() % 70000 : random() % 256) -
+                    (words ? 2 : 0);
+          CorruptionLog bulk, oneByOne;
+          for (CorruptionLog* log : {&bulk, &oneByOne}) log->BeginRun("&H1", longForm);
+          std::uint64_t first = 1;
+          std::size_t visits = 3;  // the list's place: runs before left it here
+          for (int call = 0; call < 300; ++call) {
+            const std::size_t count = 1 + random() % 1024;
+            // Now and then the list moves on between calls while the positions go on (no pass
+            // does so): the open entry must not go on with it.
+            if (length > 1 && random() % 8 == 0) ++visits;
+            std::vector<std::uint8_t> replaced(count), oldBytes(count), valueBytes(count);
+            std::vector<std::uint16_t> oldWords(count);
+            std::vector<std::int32_t> valueWords(count);
+            for (std::size_t k = 0; k < count; ++k) {
+              replaced[k] = random() % 1000 < replacedInThousand ? 1 : 0;
+              oldWords[k] = static_cast<std::uint16_t>(random() >> (words ? 8 : 24));
+              oldBytes[k] = static_cast<std::uint8_t>(oldWords[k]);
+              valueWords[k] = list[(visits + k) % length];
+              valueBytes[k] = static_cast<std::uint8_t>(valueWords[k]);
+            }
+            const std::int64_t step = words ? 2 : 1;
+            for (std::size_t k = 0; k < count;) {
+              const std::uint64_t at = first + static_cast<std::uint64_t>(step) * k;
+              const LineRule rule{static_cast<std::uint8_t>(log_block::kRuleCycle |
+                                                            (words ? log_block::kRuleWordOlds : 0)),
+                                  0, list.data(), static_cast<std::uint8_t>(length),
+                                  static_cast<std::uint8_t>((visits + k) % length)};
+              k += words ? bulk.AppendReplaced(at, step, count - k, &replaced[k], &oldWords[k],
+                                               &valueWords[k], rule)
+                         : bulk.AppendReplaced(at, step, count - k, &replaced[k], &oldBytes[k],
+                                               &valueBytes[k], rule);
+            }
+            for (std::size_t k = 0; k < count; ++k)
+              if (replaced[k] != 0)
+                oneByOne.Append(first + static_cast<std::uint64_t>(step) * k, oldWords[k],
+                                valueWords[k], false);
+            first += static_cast<std::uint64_t>(step) * count;
+            visits += count;
+          }
+          ASSERT_EQ(bulk.LineCount(), oneByOne.LineCount());
+          ASSERT_GT(bulk.LineCount(), 1000u);
+          EXPECT_EQ(FirstDifference(bulk.Text(), oneByOne.Text()), "");
+          EXPECT_LE(bulk.MemoryBytes(), oneByOne.MemoryBytes());
+          if (replacedInThousand >= 740) {
+            // A mask byte for eight positions, and an old value a line in the long form.
+            const double most = longForm ? (words ? 2.4 : 1.25) : 0.25;
+            EXPECT_LE(
+                static_cast<double>(bulk.MemoryBytes()) / static_cast<double>(bulk.LineCount()),
+                most);
+          }
+          for (const std::size_t keep : {bulk.LineCount() - 1, bulk.LineCount() - 777,
+                                         bulk.LineCount() / 3, std::size_t{1}}) {
+            SCOPED_TRACE("cut to " + std::to_string(keep));
+            bulk.TruncateTo(keep);
+            oneByOne.TruncateTo(keep);
+            ASSERT_EQ(bulk.LineCount(), keep);
+            EXPECT_EQ(FirstDifference(bulk.Text(), oneByOne.Text()), "");
+          }
+        }
+      }
+    }
+  }
+}
+
 // A call that carries the open entry on first writes the mask bytes of the few octets without a
 // line that the call before ended with; when its first line then needs a new entry (its value
 // does not fit the entry's layout), the room left near the end of a block may be enough for an

@@ -196,7 +196,8 @@ bool Try(bool spillFails, Change change) {
 }
 
 // The lines of a filtered pass's block at once, in bytes or words, the values given or following
-// the old values by a rule (as Specific Value, Increase By and Decrease By make them).
+// by a rule (the old values, as Specific Value, Increase By and Decrease By make them, or a list's
+// entries in turn, as Predefined Values does).
 void AppendAFilteredBlock(Choices& g, CorruptionLog& log, PlainLog& plain, bool& spillFails) {
   const std::uint64_t first = AnyPosition(g);
   const std::int64_t step = AnyStep(g);
@@ -204,11 +205,21 @@ void AppendAFilteredBlock(Choices& g, CorruptionLog& log, PlainLog& plain, bool&
   const std::size_t count =
       StretchInside(first, step, std::min(room, static_cast<std::size_t>(g.Int(0, 1500))));
   const bool words = g.Chance(50);
-  const auto kind = static_cast<std::uint8_t>(g.Int(0, 3));  // 0: no rule
-  const Quarnel32::log_block::LineRule rule{
+  const auto kind = static_cast<std::uint8_t>(g.Int(0, 4));  // 0: no rule
+  Quarnel32::log_block::LineRule rule{
       static_cast<std::uint8_t>(
           kind == 0 ? 0 : kind | (words ? Quarnel32::log_block::kRuleWordOlds : 0)),
       words ? AnyValue(g) : g.Int(0, 255)};
+  std::vector<std::int32_t> list;
+  std::size_t phase = 0;
+  if (Quarnel32::log_block::IsCycle(rule.rule)) {
+    list.resize(
+        static_cast<std::size_t>(g.Int(1, static_cast<int>(Quarnel32::log_block::kMaxCycle))));
+    for (auto& value : list) value = words ? AnyValue(g) : g.Int(0, 255);
+    phase = static_cast<std::size_t>(g.Int(0, static_cast<int>(list.size()) - 1));
+    rule.cycle = list.data();
+    rule.cycleLength = static_cast<std::uint8_t>(list.size());
+  }
   const int replacedInThousand = g.Int(0, 1000);
   std::vector<std::uint8_t> replaced(count), oldBytes(count), valueBytes(count);
   std::vector<std::uint16_t> oldWords(count);
@@ -218,15 +229,17 @@ void AppendAFilteredBlock(Choices& g, CorruptionLog& log, PlainLog& plain, bool&
     const auto old = words ? g.Any<std::uint16_t>() : static_cast<std::uint16_t>(g.Int(0, 255));
     oldWords[k] = old;
     oldBytes[k] = static_cast<std::uint8_t>(old);
-    valueWords[k] = kind != 0 ? Quarnel32::log_block::DerivedValue(rule.rule, rule.value, old)
-                    : words   ? AnyValue(g)
-                              : g.Int(0, 255);
+    valueWords[k] = !list.empty() ? list[(phase + k) % list.size()]
+                    : kind != 0   ? Quarnel32::log_block::DerivedValue(rule.rule, rule.value, old)
+                    : words       ? AnyValue(g)
+                                  : g.Int(0, 255);
     valueBytes[k] = static_cast<std::uint8_t>(valueWords[k]);
   }
   std::size_t k = 0;
   Try(spillFails, [&] {
     while (k < count) {
       const std::uint64_t at = first + static_cast<std::uint64_t>(step) * k;
+      if (!list.empty()) rule.phase = static_cast<std::uint8_t>((phase + k) % list.size());
       const std::size_t taken = words ? log.AppendReplaced(at, step, count - k, &replaced[k],
                                                            &oldWords[k], &valueWords[k], rule)
                                       : log.AppendReplaced(at, step, count - k, &replaced[k],
