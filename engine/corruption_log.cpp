@@ -90,13 +90,23 @@ void CorruptionLog::NoteValues(const Value* values, const std::uint8_t* replaced
     const auto outside = [](std::int32_t value) {
       return static_cast<std::uint32_t>(value) + 32768u > 65535u + 32768u;
     };
-    // Every value first, which the compiler widens; only when one is outside, the lines alone.
     std::uint32_t wide = 0;
-    for (std::size_t k = 0; k < count; ++k) wide |= outside(values[k]);
-    if (wide != 0 && replaced) {
-      wide = 0;
-      for (std::size_t k = 0; k < count; ++k)
+    if (replaced) {
+      // The values of the lines alone, sixteen positions at a time where one has a line: a
+      // search's lines are few, and a value is made at every position.
+      std::size_t k = 0;
+      for (; count - k >= 16; k += 16) {
+        std::uint64_t low, high;
+        std::memcpy(&low, replaced + k, sizeof low);
+        std::memcpy(&high, replaced + k + 8, sizeof high);
+        if ((low | high) == 0) continue;
+        for (std::size_t j = k; j < k + 16; ++j)
+          wide |= static_cast<std::uint32_t>((replaced[j] != 0) & outside(values[j]));
+      }
+      for (; k < count; ++k)
         wide |= static_cast<std::uint32_t>((replaced[k] != 0) & outside(values[k]));
+    } else {
+      for (std::size_t k = 0; k < count; ++k) wide |= outside(values[k]);
     }
     if (wide) {
       wideValues_ = true;

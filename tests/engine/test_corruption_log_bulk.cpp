@@ -440,6 +440,31 @@ TEST(CorruptionLogBulk, ReplacedLinesNameOnlyTheReplacedPositions) {
   EXPECT_EQ(log.Line(1), "Replaced offset &H16(14) with 4");
 }
 
+// A value outside -32768 to 65535 widens the longest line the log can show, when a line has it:
+// wherever it lies in a block of a word pass's visits, and not at a position without a line.
+TEST(CorruptionLogBulk, AWideValueWidensTheLongestLineOnlyAtALine) {
+  constexpr std::size_t kCount = 1000;
+  for (const std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{500}, kCount - 1}) {
+    for (const bool atALine : {true, false}) {
+      SCOPED_TRACE("at " + std::to_string(at) + (atALine ? ", a line" : ", no line"));
+      std::vector<std::uint8_t> replaced(kCount, 0);
+      std::vector<std::uint16_t> olds(kCount, 5);
+      std::vector<std::int32_t> values(kCount, 9);
+      for (std::size_t k = 3; k < kCount; k += 97) replaced[k] = 1;  // a search's few lines
+      replaced[at] = atALine ? 1 : 0;
+      values[at] = -40000;
+      CorruptionLog bulk, oneByOne;
+      for (CorruptionLog* log : {&bulk, &oneByOne}) log->BeginRun("&H1", true);
+      for (std::size_t k = 0; k < kCount;)
+        k += bulk.AppendReplaced(1 + 2 * k, 2, kCount - k, &replaced[k], &olds[k], &values[k]);
+      for (std::size_t k = 0; k < kCount; ++k)
+        if (replaced[k] != 0) oneByOne.Append(1 + 2 * k, olds[k], values[k], false);
+      EXPECT_EQ(bulk.Text(), oneByOne.Text());
+      EXPECT_EQ(bulk.MaxLineLength(), oneByOne.MaxLineLength());
+    }
+  }
+}
+
 // A spill folder that cannot be made: once the budget is used up, every call that needs a new
 // block throws Full, with none of its lines (a call may first take positions that need none).
 TEST(CorruptionLogBulk, ACallThatFindsTheLogFullAppendsNothing) {
