@@ -17,11 +17,13 @@
 // A picked entry is what a filtered pass makes (or one over every position whose values follow
 // by a rule): its count (three bytes, the index of its last line plus one) positions from first
 // are taken eight at a time, each eight as a mask byte (bit b for the position 8o + b) and then
-// the values of the positions whose bits are set. Its first position holds a line. A derived entry is a picked entry whose values follow by a rule (one
-// value for every line, the old value plus or less one, or the entries of a list in turn, one for
-// each position): its lines keep their old values alone (nothing, in the short form of a list's),
-// and the mode stays as it was. Steps are zigzag varints, so small backward steps stay small. A
-// block starts at step 1 and mode 0 (byte values, no old values).
+// the values of the positions whose bits are set. Its first position holds a line. A derived
+// entry is a picked entry whose values follow by a rule (one value for every line, the old value
+// plus or less one, or the entries of a list in turn, one for each position; the list is its
+// length, the index of the entry the first position takes and the entries, zigzag varints): its
+// lines keep their old values alone (nothing, in the short form of a list's), and the mode stays
+// as it was. Steps are zigzag varints, so small backward steps stay small. A block starts at step
+// 1 and mode 0 (byte values, no old values).
 
 #include <bit>
 #include <cstddef>
