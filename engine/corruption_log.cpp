@@ -92,19 +92,29 @@ void CorruptionLog::NoteValues(const Value* values, const std::uint8_t* replaced
     };
     std::uint32_t wide = 0;
     if (replaced) {
-      // The values of the lines alone, sixteen positions at a time where one has a line: a
+      // Only where the lines are: the values of 64 positions at a time that hold one, in a loop
+      // the compiler widens, and the lines' alone when one of them is outside (rarely). A
       // search's lines are few, and a value is made at every position.
+      constexpr std::size_t kSpan = 64;
+      const auto linesIn = [&](std::size_t from, std::size_t to) {
+        std::uint32_t found = 0;
+        for (std::size_t k = from; k < to; ++k)
+          found |= static_cast<std::uint32_t>((replaced[k] != 0) & outside(values[k]));
+        return found;
+      };
       std::size_t k = 0;
-      for (; count - k >= 16; k += 16) {
-        std::uint64_t low, high;
-        std::memcpy(&low, replaced + k, sizeof low);
-        std::memcpy(&high, replaced + k + 8, sizeof high);
-        if ((low | high) == 0) continue;
-        for (std::size_t j = k; j < k + 16; ++j)
-          wide |= static_cast<std::uint32_t>((replaced[j] != 0) & outside(values[j]));
+      for (; count - k >= kSpan; k += kSpan) {
+        std::uint64_t flags[kSpan / 8];
+        std::memcpy(flags, replaced + k, sizeof flags);
+        std::uint64_t some = 0;
+        for (const std::uint64_t f : flags) some |= f;
+        if (some == 0) continue;
+        std::uint32_t any = 0;
+        for (std::size_t j = k; j < k + kSpan; ++j)
+          any |= static_cast<std::uint32_t>(outside(values[j]));
+        if (any != 0) wide |= linesIn(k, k + kSpan);
       }
-      for (; k < count; ++k)
-        wide |= static_cast<std::uint32_t>((replaced[k] != 0) & outside(values[k]));
+      wide |= linesIn(k, count);
     } else {
       for (std::size_t k = 0; k < count; ++k) wide |= outside(values[k]);
     }

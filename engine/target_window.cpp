@@ -75,8 +75,6 @@ IoStatus TargetWindow::FlushNoted() {
 
 void TargetWindow::Landed(std::size_t first, std::size_t written) {
   if (written > 0) landed_.push_back(Stretch{first, first + written});
-  landedFirst_ = landed_.empty() ? 0 : landed_.front().first;
-  landedEnd_ = landed_.empty() ? 0 : landed_.back().end;
 }
 
 void TargetWindow::CopyOriginal() {
@@ -97,7 +95,6 @@ void TargetWindow::MoveTo(std::uint64_t offset, bool backward, bool read, bool k
   }
   loaded_ = true;
   direct_ = false;
-  landedFirst_ = landedEnd_ = 0;
   landed_.clear();
   readError_ = {};
   valid_ = buffer_.size();
@@ -155,16 +152,17 @@ IoStatus TargetWindow::WriteNow(std::size_t first, std::size_t size, std::size_t
 IoStatus TargetWindow::EndDirect() {
   direct_ = false;
   // What the replay and the put-back leave, against the bytes first read.
-  if (directEnd_ > 0 || landedEnd_ > landedFirst_) {
+  const std::size_t landedFirst = LandedFirstIndex(), landedEnd = LandedEndIndex();
+  if (directEnd_ > 0 || landedEnd > landedFirst) {
     const std::size_t first =
-        landedEnd_ > landedFirst_ ? std::min(directFirst_, landedFirst_) : directFirst_;
-    const std::size_t end = std::max(directEnd_, landedEnd_);
+        landedEnd > landedFirst ? std::min(directFirst_, landedFirst) : directFirst_;
+    const std::size_t end = std::max(directEnd_, landedEnd);
     Journal(first, end, OriginalAt(first));
   }
   directFirst_ = SIZE_MAX;
   directEnd_ = 0;
   IoStatus status;
-  if (originalKept_ && landedEnd_ > landedFirst_) {
+  if (originalKept_ && landedEnd > landedFirst) {
     // Only what landed: the bytes between the stretches are as read, and writing them could
     // need room (a hole) that the failed write never took.
     for (const Stretch& stretch : landed_) {
@@ -174,9 +172,8 @@ IoStatus TargetWindow::EndDirect() {
       if (!status) break;
     }
     const std::uint64_t end = std::max(fileEnd_, replayEnd_);
-    if (status && fileEnd_ != UINT64_MAX && base_ + landedEnd_ > end) status = file_.Truncate(end);
+    if (status && fileEnd_ != UINT64_MAX && base_ + landedEnd > end) status = file_.Truncate(end);
   }
-  landedFirst_ = landedEnd_ = 0;
   landed_.clear();
   return status;
 }

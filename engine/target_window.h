@@ -103,8 +103,8 @@ class TargetWindow {
   // that the failed Flush made longer is cut back to what the replay wrote.
   IoStatus EndDirect();
   // The bytes the failed Flush wrote, as 0-based file offsets [first, end).
-  [[nodiscard]] std::uint64_t LandedFirst() const { return base_ + landedFirst_; }
-  [[nodiscard]] std::uint64_t LandedEnd() const { return base_ + landedEnd_; }
+  [[nodiscard]] std::uint64_t LandedFirst() const { return base_ + LandedFirstIndex(); }
+  [[nodiscard]] std::uint64_t LandedEnd() const { return base_ + LandedEndIndex(); }
 
  private:
   std::size_t windowBytes_;
@@ -131,10 +131,8 @@ class TargetWindow {
   std::size_t dirtyFirst_ = SIZE_MAX;
   std::size_t dirtyEnd_ = 0;
   bool direct_ = false;
-  // What the last failed Flush wrote, as buffer indexes [landedFirst_, landedEnd_), and the
-  // stretches of it that it wrote, in order (between them, the bytes as read).
-  std::size_t landedFirst_ = 0;
-  std::size_t landedEnd_ = 0;
+  // What the last failed Flush wrote: the stretches it wrote, as buffer indexes, in order
+  // (between them, the bytes as read).
   struct Stretch {
     std::size_t first;
     std::size_t end;
@@ -165,6 +163,13 @@ class TargetWindow {
   IoStatus FlushNoted();
   // After a write that failed: the stretches written in full, then `written` bytes from first.
   void Landed(std::size_t first, std::size_t written);
+  // Where what the last failed Flush wrote begins and ends (0 and 0: nothing).
+  [[nodiscard]] std::size_t LandedFirstIndex() const {
+    return landed_.empty() ? 0 : landed_.front().first;
+  }
+  [[nodiscard]] std::size_t LandedEndIndex() const {
+    return landed_.empty() ? 0 : landed_.back().end;
+  }
   // Adds the buffer indexes [first, end) that reached the file to the journal, with the bytes
   // read there.
   void Journal(std::size_t first, std::size_t end, const std::uint8_t* before);
