@@ -29,8 +29,10 @@ constexpr double kSparsePower = 65536;
 constexpr std::int64_t kMaxBlockIterations = std::int64_t{1} << 20;
 constexpr std::int64_t kCheckMemoryEvery = 4096;
 // With the log on, a block's visits go in chunks of this many: made as with the log off, then
-// their lines handed to the log at once.
-constexpr std::int64_t kLoggedChunk = 1024;
+// their lines handed to the log at once. Byte chunks are longer, for fewer calls into the log;
+// word chunks (seven bytes a visit) did not gain from it.
+template <bool Word>
+constexpr std::int64_t kLoggedChunk = Word ? 1024 : 4096;
 
 std::size_t LogLimit(const CorruptionLog& log, const PassOptions& options,
                      std::optional<std::size_t> available) {
@@ -136,9 +138,9 @@ template <bool Word>
 struct LoggedChunk {
   using Old = std::conditional_t<Word, std::uint16_t, std::uint8_t>;
   using Value = std::conditional_t<Word, std::int32_t, std::uint8_t>;
-  std::uint8_t replaced[kLoggedChunk];
-  Old olds[kLoggedChunk];
-  Value values[kLoggedChunk];
+  std::uint8_t replaced[kLoggedChunk<Word>];
+  Old olds[kLoggedChunk<Word>];
+  Value values[kLoggedChunk<Word>];
 };
 
 // Puts back what the visits from `from` on of a chunk found, the latest first, so that words
@@ -188,8 +190,8 @@ log_block::LineRule CycleRuleOf(const Values& v, std::int32_t* cycle) {
 // not kept (nothing to read, for the log's rules that need no old values).
 template <bool Word>
 struct EveryPosition {
-  std::uint8_t replaced[kLoggedChunk];
-  typename LoggedChunk<Word>::Old olds[kLoggedChunk];
+  std::uint8_t replaced[kLoggedChunk<Word>];
+  typename LoggedChunk<Word>::Old olds[kLoggedChunk<Word>];
 };
 template <bool Word>
 constexpr EveryPosition<Word> MakeEveryPosition() {
@@ -573,12 +575,12 @@ std::int64_t Pass::VisitBlock(Values& v, std::size_t i, std::int64_t n, std::int
     // The values a chunk at a time (the list's, or for a byte pass those of a mode with a state
     // the byte stores would make be read again after each one), then stored as the filter lets
     // them.
-    typename LoggedChunk<Word>::Value values[kLoggedChunk];
+    typename LoggedChunk<Word>::Value values[kLoggedChunk<Word>];
     Values local = v;
     const FilterBounds bounds = v.filter;
     const ByteFilter byteFilter = ByteFilterOf<Filter>(v.filter);
     for (std::int64_t done = 0; done < n;) {
-      const std::int64_t count = std::min(kLoggedChunk, n - done);
+      const std::int64_t count = std::min(kLoggedChunk<Word>, n - done);
       if constexpr (Mode == ReplacementMode::Predefined) {
         PredefinedValues<Word>(local, values, count);
       } else {
@@ -648,7 +650,7 @@ std::int64_t Pass::VisitLoggedBlock(Values& v, std::size_t i, std::int64_t n, st
   constexpr bool storeAfter = !kReadsOldValues<Mode, Filter>;
   LoggedChunk<Word> chunk;
   for (std::int64_t done = 0; done < n;) {
-    const std::int64_t count = std::min(kLoggedChunk, n - done);
+    const std::int64_t count = std::min(kLoggedChunk<Word>, n - done);
     std::uint8_t* first = window_.Data() + static_cast<std::int64_t>(i) + done * step;
     const Values before = v;
     bool full = false;
@@ -688,8 +690,8 @@ template <ReplacementMode Mode>
 bool Pass::LogFewMatches(Values& v, std::uint8_t* first, std::int64_t count, std::int64_t position,
                          std::int64_t& kept, bool& full) {
   // Fewer than one position in sixteen: what the log would take one by one.
-  constexpr std::int64_t kMostMatches = kLoggedChunk / 16;
-  std::int64_t matches[kMostMatches];
+  constexpr std::int64_t kMostMatches = kLoggedChunk<false> / 16;
+  std::int64_t matches[static_cast<std::size_t>(kMostMatches)];
   std::int64_t found = 0;
   const std::int32_t searched = v.filter.searchValue;
   if (searched >= 0 && searched <= 0xFF) {

@@ -1,11 +1,16 @@
 #include "engine/log_block_codec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QUARNEL_PAIR_SHUFFLES 1
+// Not on Windows, where GCC cannot align the stack for spills of 64-byte registers.
+#if !defined(_WIN32)
+#define QUARNEL_WIDE_OCTETS 1
+#endif
 #endif
 
 namespace Quarnel32::log_block {
@@ -74,14 +79,14 @@ bool ReadVarint(const std::uint8_t*& at, const std::uint8_t* end, std::uint64_t&
 std::uint64_t ZigZag(std::uint64_t value) { return (value << 1) ^ (0 - (value >> 63)); }
 std::uint64_t UnZigZag(std::uint64_t value) { return (value >> 1) ^ (0 - (value & 1)); }
 
-// How many of count positions have a line (replaced[k] not 0): in counts of up to 65535, which the
-// compiler widens to sixteen lanes at a time.
+// How many of count positions have a line (replaced[k] not 0): in byte-wide counts of up to 240,
+// which the compiler widens to a compare and a subtract for sixteen positions (fifteen times).
 std::size_t CountReplaced(const std::uint8_t* replaced, std::size_t count) {
   std::size_t lines = 0;
   for (std::size_t k = 0; k < count;) {
-    const std::size_t end = std::min(count, k + 0xFFFF);
-    std::uint16_t some = 0;
-    for (; k < end; ++k) some = static_cast<std::uint16_t>(some + (replaced[k] != 0));
+    const std::size_t end = std::min(count, k + 240);
+    std::uint8_t some = 0;
+    for (; k < end; ++k) some = static_cast<std::uint8_t>(some + (replaced[k] != 0));
     lines += some;
   }
   return lines;
@@ -208,6 +213,67 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PutPairOctets(
   return o;
 }
 
+#ifdef QUARNEL_WIDE_OCTETS
+std::atomic<bool> wideOctetsAllowed{true};
+
+// AVX-512 with the byte permutes and the byte compress (Ice Lake and Zen 4 on), and a system
+// that keeps its registers across switches, which the check asks too.
+bool HasWideOctets() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+  }();
+  return has && wideOctetsAllowed.load(std::memory_order_relaxed);
+}
+
+// Seven octets of a derived entry's byte lines take 63 bytes at most: each its mask byte and
+// then its eight old bytes, of which the compress keeps those of lines. Where each of the 64
+// bytes comes from: an old byte from the first table (the octets' old bytes), a mask byte from
+// the second (the masks, one a byte); the last is never kept.
+struct SevenOctets {
+  alignas(64) std::uint8_t from[64];
+};
+
+constexpr SevenOctets MakeSevenOctets() {
+  SevenOctets table{};
+  for (unsigned j = 0; j < 63; ++j) {
+    const unsigned octet = j / 9, inOctet = j % 9;
+    table.from[j] = static_cast<std::uint8_t>(inOctet == 0 ? 64 + octet : 8 * octet + inOctet - 1);
+  }
+  return table;
+}
+
+constexpr SevenOctets kSevenOctets = MakeSevenOctets();
+
+// The octets of PutOldOctets<false> seven at a time while the room to `end` takes a 64-byte
+// store: the same bytes, in about a seventh of the instructions. Gives how many it wrote.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt"))) std::size_t
+PutOldByteOctetsWide(std::uint8_t*& at, const std::uint8_t* end, const std::uint8_t* replaced,
+                     const std::uint8_t* oldBytes, std::size_t octets) {
+  constexpr __mmask64 kFiftySix = (std::uint64_t{1} << 56) - 1;
+  constexpr __mmask64 kSixtyThree = (std::uint64_t{1} << 63) - 1;
+  const __m512i from = _mm512_load_si512(kSevenOctets.from);
+  const __m512i ones = _mm512_set1_epi8(-1);
+  std::uint8_t* to = at;
+  std::size_t o = 0;
+  for (; o + 7 <= octets && end - to >= 64; o += 7) {
+    const __m512i flags = _mm512_maskz_loadu_epi8(kFiftySix, replaced + 8 * o);
+    const __m512i olds = _mm512_maskz_loadu_epi8(kFiftySix, oldBytes + 8 * o);
+    const __mmask64 lines = _mm512_test_epi8_mask(flags, flags);  // the seven mask bytes
+    const __m512i masks = _mm512_castsi128_si512(_mm_cvtsi64_si128(static_cast<long long>(lines)));
+    const __m512i laidOut = _mm512_permutex2var_epi8(olds, from, masks);
+    // Kept: every mask byte, and the old bytes of lines.
+    const __m512i kept = _mm512_permutex2var_epi8(flags, from, ones);
+    const __mmask64 keep = _mm512_test_epi8_mask(kept, kept) & kSixtyThree;
+    _mm512_storeu_si512(to, _mm512_maskz_compress_epi8(keep, laidOut));
+    to += __builtin_popcountll(keep);
+  }
+  at = to;
+  return o;
+}
+#endif
+
 // Octets of a derived entry's lines from `at` while the room to `end` takes a whole store: each
 // its mask byte, then one shuffle and one store of the old values (bytes, or words as byte
 // pairs). Gives how many it wrote, and tallies them (the first octet's first position has the
@@ -219,6 +285,11 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PutOldOctets(
   std::uint8_t* to = at;
   constexpr std::size_t width = Words ? 2 : 1;
   std::size_t o = 0;
+#ifdef QUARNEL_WIDE_OCTETS
+  if constexpr (!Words) {
+    if (HasWideOctets()) o = PutOldByteOctetsWide(to, end, replaced, oldBytes, octets);
+  }
+#endif
   for (; o < octets && end - to >= static_cast<std::ptrdiff_t>(1 + 8 * width); ++o) {
     const unsigned mask = OctetMask(replaced + 8 * o);
     *to++ = static_cast<std::uint8_t>(mask);
@@ -951,6 +1022,14 @@ bool BlockReader::StartEntry(LogEntry& entry) {
     return false;  // no tag this program writes
   }
   return false;
+}
+
+void AllowWideOctets(bool allow) {
+#ifdef QUARNEL_WIDE_OCTETS
+  wideOctetsAllowed.store(allow, std::memory_order_relaxed);
+#else
+  (void)allow;
+#endif
 }
 
 }  // namespace Quarnel32::log_block

@@ -279,6 +279,71 @@ TEST(CorruptionLogBulk, LinesWithARuleReadAsOneByOneInFewerBytes) {
   }
 }
 
+// Where the processor has them, runs of octets of old bytes are coded with wider instructions
+// than elsewhere: the block must hold the same bytes either way, however full it gets, whatever
+// the share of lines and wherever a call starts in an octet.
+TEST(CorruptionLogBulk, WideOctetsWriteTheBytesOfNarrowOnes) {
+  using log_block::BlockWriter;
+  const std::int32_t list[] = {3, 250, 17, 0, 99};
+  const log_block::LineRule rules[] = {
+      {log_block::kRuleOneValue, 63},
+      {log_block::kRulePlusOne, 0},
+      {log_block::kRuleCycle, 0, list, 5, 2},
+  };
+  struct AllowWide {
+    ~AllowWide() { log_block::AllowWideOctets(true); }
+  } restore;
+  for (const log_block::LineRule& rule : rules) {
+    for (const std::uint32_t replacedInThousand : {1000u, 620u, 70u}) {
+      for (const std::size_t capacity : {log_block::kBlockBytes, std::size_t{700}}) {
+        SCOPED_TRACE("rule " + std::to_string(rule.rule) + ", " +
+                     std::to_string(replacedInThousand) + " in a thousand, capacity " +
+                     std::to_string(capacity));
+        std::mt19937 random(replacedInThousand + static_cast<std::uint32_t>(capacity));
+        const std::size_t count = 80000;  // more than a block holds
+        std::vector<std::uint8_t> replaced(count), olds(count), values(count);
+        for (std::size_t k = 0; k < count; ++k) {
+          replaced[k] = random() % 1000 < replacedInThousand ? 1 : 0;
+          olds[k] = static_cast<std::uint8_t>(random());
+          values[k] = static_cast<std::uint8_t>(
+              rule.cycle != nullptr ? 0 : log_block::DerivedValue(rule.rule, rule.value, olds[k]));
+        }
+        std::vector<std::size_t> calls;  // the same call sizes both ways
+        for (std::size_t left = count; left > 0;) {
+          calls.push_back(std::min<std::size_t>(left, 1 + random() % 1500));
+          left -= calls.back();
+        }
+        std::vector<std::uint8_t> blocks[2];
+        std::size_t taken[2] = {};
+        for (const bool wide : {false, true}) {
+          log_block::AllowWideOctets(wide);
+          std::vector<std::uint8_t> data(capacity + log_block::kSlack);
+          BlockWriter writer;
+          writer.Start(data.data(), capacity, 0);
+          std::size_t k = 0;
+          for (const std::size_t size : calls) {
+            log_block::LineRule call = rule;
+            if (rule.cycle != nullptr)
+              call.phase = static_cast<std::uint8_t>((rule.phase + k) % rule.cycleLength);
+            const std::size_t got = writer.PutReplacedLines(1 + k, 1, size, &replaced[k], &olds[k],
+                                                            &values[k], true, call);
+            k += got;
+            if (got < size) break;  // the block is full
+          }
+          writer.Seal();
+          blocks[wide].assign(data.begin(),
+                              data.begin() + static_cast<std::ptrdiff_t>(writer.Size()));
+          taken[wide] = k;
+        }
+        EXPECT_EQ(taken[true], taken[false]);
+        EXPECT_LT(taken[false], count);
+        EXPECT_GT(blocks[false].size(), capacity - log_block::kMaxPickedBytes);
+        EXPECT_TRUE(blocks[true] == blocks[false]);
+      }
+    }
+  }
+}
+
 // Where two texts of many lines part: "" when they are the same, else the first line that
 // differs in each (a failure then reads at once, where a diff of megabytes would take minutes).
 std::string FirstDifference(const std::string& a, const std::string& b) {
