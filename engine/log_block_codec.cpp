@@ -9,7 +9,7 @@
 #define QUARNEL_PAIR_SHUFFLES 1
 // Not on Windows, where GCC cannot align the stack for spills of 64-byte registers.
 #if !defined(_WIN32)
-#define QUARNEL_WIDE_OCTETS 1
+#define QUARNEL_WIDE_INSTRUCTIONS 1
 #endif
 #endif
 
@@ -81,7 +81,7 @@ std::uint64_t UnZigZag(std::uint64_t value) { return (value >> 1) ^ (0 - (value 
 
 // How many of count positions have a line (replaced[k] not 0): in byte-wide counts of up to 240,
 // which the compiler widens to a compare and a subtract for sixteen positions (fifteen times).
-std::size_t CountReplaced(const std::uint8_t* replaced, std::size_t count) {
+std::size_t CountReplacedNarrow(const std::uint8_t* replaced, std::size_t count) {
   std::size_t lines = 0;
   for (std::size_t k = 0; k < count;) {
     const std::size_t end = std::min(count, k + 240);
@@ -213,20 +213,36 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PutPairOctets(
   return o;
 }
 
-#ifdef QUARNEL_WIDE_OCTETS
-std::atomic<bool> wideOctetsAllowed{true};
+#ifdef QUARNEL_WIDE_INSTRUCTIONS
+std::atomic<bool> wideInstructionsAllowed{true};
 
 // AVX-512 with the byte permutes and the byte compress (Ice Lake and Zen 4 on), and a system
 // that keeps its registers across switches, which the check asks too.
-bool HasWideOctets() {
+bool UseWideInstructions() {
   static const bool has = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
            __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
   }();
-  return has && wideOctetsAllowed.load(std::memory_order_relaxed);
+  return has && wideInstructionsAllowed.load(std::memory_order_relaxed);
 }
 
+// CountReplacedNarrow sixty-four positions to an instruction.
+__attribute__((target("avx512f,avx512bw,popcnt"))) std::size_t CountReplacedWide(
+    const std::uint8_t* replaced, std::size_t count) {
+  std::size_t lines = 0;
+  std::size_t k = 0;
+  for (; k + 64 <= count; k += 64) {
+    const __m512i flags = _mm512_loadu_si512(replaced + k);
+    lines += static_cast<std::size_t>(__builtin_popcountll(_mm512_test_epi8_mask(flags, flags)));
+  }
+  if (k < count) {
+    const __m512i flags =
+        _mm512_maskz_loadu_epi8((std::uint64_t{1} << (count - k)) - 1, replaced + k);
+    lines += static_cast<std::size_t>(__builtin_popcountll(_mm512_test_epi8_mask(flags, flags)));
+  }
+  return lines;
+}
 // Seven octets of a derived entry's byte lines take 63 bytes at most: each its mask byte and
 // then its eight old bytes, of which the compress keeps those of lines. Where each of the 64
 // bytes comes from: an old byte from the first table (the octets' old bytes), a mask byte from
@@ -285,9 +301,9 @@ __attribute__((target("ssse3,popcnt"))) std::size_t PutOldOctets(
   std::uint8_t* to = at;
   constexpr std::size_t width = Words ? 2 : 1;
   std::size_t o = 0;
-#ifdef QUARNEL_WIDE_OCTETS
+#ifdef QUARNEL_WIDE_INSTRUCTIONS
   if constexpr (!Words) {
-    if (HasWideOctets()) o = PutOldByteOctetsWide(to, end, replaced, oldBytes, octets);
+    if (UseWideInstructions()) o = PutOldByteOctetsWide(to, end, replaced, oldBytes, octets);
   }
 #endif
   for (; o < octets && end - to >= static_cast<std::ptrdiff_t>(1 + 8 * width); ++o) {
@@ -344,6 +360,13 @@ __attribute__((target("sse2,popcnt"))) void PutMaskOctets(std::uint8_t*& at,
 }
 
 #endif
+
+std::size_t CountReplaced(const std::uint8_t* replaced, std::size_t count) {
+#ifdef QUARNEL_WIDE_INSTRUCTIONS
+  if (UseWideInstructions()) return CountReplacedWide(replaced, count);
+#endif
+  return CountReplacedNarrow(replaced, count);
+}
 
 }  // namespace
 
@@ -1024,9 +1047,9 @@ bool BlockReader::StartEntry(LogEntry& entry) {
   return false;
 }
 
-void AllowWideOctets(bool allow) {
-#ifdef QUARNEL_WIDE_OCTETS
-  wideOctetsAllowed.store(allow, std::memory_order_relaxed);
+void AllowWideInstructions(bool allow) {
+#ifdef QUARNEL_WIDE_INSTRUCTIONS
+  wideInstructionsAllowed.store(allow, std::memory_order_relaxed);
 #else
   (void)allow;
 #endif

@@ -431,10 +431,10 @@ class BlockReader {
   std::uint8_t cycleLength_ = 0, cyclePhase_ = 0;
 };
 
-// For the tests: whether a writer may code runs of octets with the widest instructions the
-// processor has (the default) or with SSSE3's at most, so that each way is held against the
-// other on one machine. The bytes written are the same either way.
-void AllowWideOctets(bool allow);
+// For the tests: whether a writer may count lines and code runs of octets with the widest
+// instructions the processor has (the default) or with SSSE3's at most, so that each way is held
+// against the other on one machine. The bytes written are the same either way.
+void AllowWideInstructions(bool allow);
 
 }  // namespace log_block
 }  // namespace Quarnel32

@@ -279,10 +279,10 @@ TEST(CorruptionLogBulk, LinesWithARuleReadAsOneByOneInFewerBytes) {
   }
 }
 
-// Where the processor has them, runs of octets of old bytes are coded with wider instructions
-// than elsewhere: the block must hold the same bytes either way, however full it gets, whatever
-// the share of lines and wherever a call starts in an octet.
-TEST(CorruptionLogBulk, WideOctetsWriteTheBytesOfNarrowOnes) {
+// Where the processor has them, a call's lines are counted and runs of octets of old bytes coded
+// with wider instructions than elsewhere: the block must hold the same bytes either way, however
+// full it gets, whatever the share of lines and wherever a call starts in an octet.
+TEST(CorruptionLogBulk, WideInstructionsWriteTheBytesOfNarrowOnes) {
   using log_block::BlockWriter;
   const std::int32_t list[] = {3, 250, 17, 0, 99};
   const log_block::LineRule rules[] = {
@@ -291,7 +291,7 @@ TEST(CorruptionLogBulk, WideOctetsWriteTheBytesOfNarrowOnes) {
       {log_block::kRuleCycle, 0, list, 5, 2},
   };
   struct AllowWide {
-    ~AllowWide() { log_block::AllowWideOctets(true); }
+    ~AllowWide() { log_block::AllowWideInstructions(true); }
   } restore;
   for (const log_block::LineRule& rule : rules) {
     for (const std::uint32_t replacedInThousand : {1000u, 620u, 70u}) {
@@ -316,7 +316,7 @@ TEST(CorruptionLogBulk, WideOctetsWriteTheBytesOfNarrowOnes) {
         std::vector<std::uint8_t> blocks[2];
         std::size_t taken[2] = {};
         for (const bool wide : {false, true}) {
-          log_block::AllowWideOctets(wide);
+          log_block::AllowWideInstructions(wide);
           std::vector<std::uint8_t> data(capacity + log_block::kSlack);
           BlockWriter writer;
           writer.Start(data.data(), capacity, 0);
