@@ -1,9 +1,9 @@
 // The compact log against a plain list of its lines: runs begun in the long and the short form,
 // single lines at any 64-bit position with any value, stretches at evenly spaced positions
 // (rising, falling or standing still) and truncation, with the older blocks kept in memory or
-// moved to a spill file, which may be impossible to make. Every line, every position, the count,
-// the whole text and the text as saved must agree with the list; a change the log refuses changes
-// nothing.
+// moved to a spill file, which may be impossible to make, and the blocks coded with and without
+// the processor's widest instructions. Every line, every position, the count, the whole text and
+// the text as saved must agree with the list; a change the log refuses changes nothing.
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/corruption_log.h"
+#include "engine/log_block_codec.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/known_faults.h"
 #include "tests/pass_cases.h"
@@ -259,6 +260,9 @@ void AppendAFilteredBlock(Choices& g, CorruptionLog& log, PlainLog& plain, bool&
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SplitInput input(data, size, 2);
   Choices& g = input.rest;
+  // Half the inputs without the processor's widest instructions, so that both ways of coding a
+  // block are fuzzed on a machine that has them (by the length: saved inputs decode as before).
+  Quarnel32::log_block::AllowWideInstructions(size % 2 == 0);
   CorruptionLog log;
   PlainLog plain;
   bool spillFails = false;
