@@ -7,8 +7,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QUARNEL_PAIR_SHUFFLES 1
-// Not on Windows, where GCC cannot align the stack for spills of 64-byte registers.
-#if !defined(_WIN32)
+// 64-bit only, and not on Windows, where GCC cannot align the stack for spills of 64-byte
+// registers.
+#if defined(__x86_64__) && !defined(_WIN32)
 #define QUARNEL_WIDE_INSTRUCTIONS 1
 #endif
 #endif
@@ -243,6 +244,7 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) std::size_t CountReplacedWide
   }
   return lines;
 }
+
 // Seven octets of a derived entry's byte lines take 63 bytes at most: each its mask byte and
 // then its eight old bytes, of which the compress keeps those of lines. Where each of the 64
 // bytes comes from: an old byte from the first table (the octets' old bytes), a mask byte from
