@@ -219,13 +219,17 @@ std::atomic<bool> wideInstructionsAllowed{true};
 
 // AVX-512 with the byte permutes and the byte compress (Ice Lake and Zen 4 on), and a system
 // that keeps its registers across switches, which the check asks too.
-bool UseWideInstructions() {
+bool HasWideInstructions() {
   static const bool has = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
            __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
   }();
-  return has && wideInstructionsAllowed.load(std::memory_order_relaxed);
+  return has;
+}
+
+bool UseWideInstructions() {
+  return HasWideInstructions() && wideInstructionsAllowed.load(std::memory_order_relaxed);
 }
 
 // CountReplacedNarrow sixty-four positions to an instruction.
@@ -1049,11 +1053,13 @@ bool BlockReader::StartEntry(LogEntry& entry) {
   return false;
 }
 
-void AllowWideInstructions(bool allow) {
+bool AllowWideInstructions(bool allow) {
 #ifdef QUARNEL_WIDE_INSTRUCTIONS
   wideInstructionsAllowed.store(allow, std::memory_order_relaxed);
+  return HasWideInstructions();
 #else
   (void)allow;
+  return false;
 #endif
 }
 

@@ -433,8 +433,9 @@ class BlockReader {
 
 // For the tests: whether a writer may count lines and code runs of octets with the widest
 // instructions the processor has (the default) or with SSSE3's at most, so that each way is held
-// against the other on one machine. The bytes written are the same either way.
-void AllowWideInstructions(bool allow);
+// against the other on one machine. The bytes written are the same either way. Gives whether the
+// processor (and this build) has the wide ones at all.
+bool AllowWideInstructions(bool allow);
 
 }  // namespace log_block
 }  // namespace Quarnel32

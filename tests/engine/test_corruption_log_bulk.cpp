@@ -290,8 +290,10 @@ TEST(CorruptionLogBulk, WideInstructionsWriteTheBytesOfNarrowOnes) {
       {log_block::kRulePlusOne, 0},
       {log_block::kRuleCycle, 0, list, 5, 2},
   };
+  if (!log_block::AllowWideInstructions(true))
+    GTEST_SKIP() << "this processor or build has no wider instructions to hold against";
   struct AllowWide {
-    ~AllowWide() { log_block::AllowWideInstructions(true); }
+    ~AllowWide() { (void)log_block::AllowWideInstructions(true); }
   } restore;
   for (const log_block::LineRule& rule : rules) {
     for (const std::uint32_t replacedInThousand : {1000u, 620u, 70u}) {
@@ -316,7 +318,7 @@ TEST(CorruptionLogBulk, WideInstructionsWriteTheBytesOfNarrowOnes) {
         std::vector<std::uint8_t> blocks[2];
         std::size_t taken[2] = {};
         for (const bool wide : {false, true}) {
-          log_block::AllowWideInstructions(wide);
+          (void)log_block::AllowWideInstructions(wide);
           std::vector<std::uint8_t> data(capacity + log_block::kSlack);
           BlockWriter writer;
           writer.Start(data.data(), capacity, 0);

@@ -262,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Choices& g = input.rest;
   // Half the inputs without the processor's widest instructions, so that both ways of coding a
   // block are fuzzed on a machine that has them (by the length: saved inputs decode as before).
-  Quarnel32::log_block::AllowWideInstructions(size % 2 == 0);
+  (void)Quarnel32::log_block::AllowWideInstructions(size % 2 == 0);
   CorruptionLog log;
   PlainLog plain;
   bool spillFails = false;
