@@ -558,11 +558,49 @@ std::size_t BlockWriter::PutLines(std::uint64_t first, std::uint64_t step, const
         continue;
       }
     }
+    if constexpr (sizeof(Value) == 1) {
+      if (!oldValues && !keepOld && step == step_ && position - last_ == step_ && TakesAnyByte()) {
+        // The open group is full, and the next ones are too but for the last.
+        const std::size_t added = PutByteGroups(values + k, count - k);
+        if (added > 0) {
+          k += added;
+          last_ = first + step * (k - 1);
+          continue;
+        }
+      }
+    }
     if (!HasRoom(kMaxLineBytes)) break;
     PutLine(position, oldValues ? oldValues[k] : std::uint16_t{0},
             static_cast<std::int32_t>(values[k]), keepOld, false);
     ++k;
   }
+  return k;
+}
+
+bool BlockWriter::TakesAnyByte() const {
+  return groupOpen_ && derived_.rule == 0 && !pickedOpen_ && valueWidth_ == 1 && oldWidth_ == 0 &&
+         valueBase_ == 0 && valueSpan_ >= 0xFF;
+}
+
+std::size_t BlockWriter::PutByteGroups(const std::uint8_t* values, std::size_t count) {
+  // What PutLine and Continue make of the lines one by one: each full group ends, and the next
+  // line begins another with its header, which the lines after it fill.
+  std::size_t k = 0;
+  while (k < count && HasRoom(kMaxLineBytes)) {
+    Seal();
+    lines_ += GroupLines();
+    groupHeader_ = at_++;
+    const std::size_t lines = std::min({count - k, std::size_t{kMaxGroupLines},
+                                        static_cast<std::size_t>(data_ + capacity_ - at_)});
+    if (lines == kMaxGroupLines) {
+      std::memcpy(at_, values + k, kMaxGroupLines);
+    } else {
+      std::memcpy(at_, values + k, lines);
+    }
+    at_ += lines;
+    k += lines;
+  }
+  UpdateGroupEnd();
   return k;
 }
 

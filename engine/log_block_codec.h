@@ -222,6 +222,11 @@ class BlockWriter {
   // when none are given).
   template <typename Old, typename Value>
   std::size_t ContinueGroup(const Old* oldValues, const Value* values, std::size_t most);
+  // Whether the open group is one of a byte a line, any byte, with no old values.
+  [[nodiscard]] bool TakesAnyByte() const;
+  // Lines at step_ after the open group, which is full, in groups of their own as far as the
+  // block has room, the last left open. Gives how many it wrote.
+  std::size_t PutByteGroups(const std::uint8_t* values, std::size_t count);
   template <typename Old, typename Value>
   std::size_t PutLines(std::uint64_t first, std::uint64_t step, const Old* oldValues,
                        const Value* values, std::size_t count, bool keepOld);

@@ -145,6 +145,67 @@ TEST(CorruptionLogBulk, ValuesMakeTheBlocksOfTheirLinesAppendedOneByOne) {
   }
 }
 
+// A block of values over every position is coded as its lines one by one are, group after full
+// group: the same bytes in the block, however many groups a call fills, wherever a call or the
+// block ends, at any step, and for values handed over as bytes or as wider ones.
+TEST(CorruptionLogBulk, ValuesWriteTheBytesOfTheirLinesOneByOne) {
+  using log_block::BlockWriter;
+  // In 595 bytes the first two lines (tagged) and three full groups leave ten, too few for
+  // another line to begin a group.
+  for (const std::size_t capacity : {log_block::kBlockBytes, std::size_t{700}, std::size_t{595}}) {
+    for (const std::uint64_t step : {1u, 3u}) {
+      for (const bool wide : {false, true}) {
+        SCOPED_TRACE("capacity " + std::to_string(capacity) + ", step " + std::to_string(step) +
+                     (wide ? ", values as words" : ", values as bytes"));
+        std::mt19937 random(static_cast<std::uint32_t>(capacity + step));
+        const std::size_t count = 20000;  // more than a block holds
+        std::vector<std::uint8_t> bytes(count);
+        std::vector<std::int32_t> words(count);
+        for (std::size_t k = 0; k < count; ++k) {
+          bytes[k] = static_cast<std::uint8_t>(random());
+          words[k] = bytes[k];
+        }
+        std::vector<std::size_t> calls;  // every size from one line to many groups
+        for (std::size_t left = count; left > 0;) {
+          calls.push_back(std::min<std::size_t>(left, 1 + random() % 1500));
+          left -= calls.back();
+        }
+        const auto position = [step](std::size_t k) { return 5 + step * k; };
+        std::vector<std::uint8_t> data[2];
+        std::size_t taken[2] = {};
+        for (const bool bulk : {false, true}) {
+          data[bulk].assign(capacity + log_block::kSlack, 0);
+          BlockWriter writer;
+          writer.Start(data[bulk].data(), capacity, 0);
+          std::size_t k = 0;
+          if (bulk) {
+            for (const std::size_t size : calls) {
+              const std::size_t got =
+                  wide ? writer.PutValueLines(position(k), step, &words[k], size, false)
+                       : writer.PutValueLines(position(k), step, &bytes[k], size, false);
+              k += got;
+              if (got < size) break;  // the block is full
+            }
+          } else {
+            for (; k < count; ++k) {
+              if (writer.Continue(position(k), 0, bytes[k])) continue;
+              if (!writer.HasRoom(log_block::kMaxLineBytes)) break;
+              writer.PutLine(position(k), 0, bytes[k], false, false);
+            }
+          }
+          writer.Seal();
+          data[bulk].resize(writer.Size());
+          taken[bulk] = k;
+        }
+        EXPECT_EQ(taken[true], taken[false]);
+        EXPECT_LT(taken[false], count);
+        EXPECT_GT(data[false].size(), capacity - log_block::kMaxLineBytes);
+        EXPECT_TRUE(data[true] == data[false]);
+      }
+    }
+  }
+}
+
 TEST(CorruptionLogBulk, ReplacedLinesTakeNoMoreThanOneByOne) {
   struct Row {
     const char* name;
