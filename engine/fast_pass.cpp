@@ -158,6 +158,16 @@ constexpr bool kIndependentVisits =
     Mode == ReplacementMode::SpecificValue || Mode == ReplacementMode::Increase ||
     Mode == ReplacementMode::Decrease || Mode == ReplacementMode::Predefined;
 
+// Word passes whose chunks of visits may log their lines as they meet them, when they are few.
+template <bool Word, SearchFilter Filter, ReplacementMode Mode>
+constexpr bool kLogsWordLinesAsMet =
+    Filter != SearchFilter::AllBytes &&
+    (Mode == ReplacementMode::Random || Mode == ReplacementMode::Slope) && Word;
+// Lines that logged one by one cost less than all the chunk's visits kept for the log.
+constexpr bool IsFewLines(std::size_t lines, std::int64_t visits) {
+  return static_cast<std::int64_t>(lines) * 16 < visits;
+}
+
 // How the values of a filtered pass's lines follow from their old values, for the modes whose do:
 // the log then keeps the old values alone.
 template <bool Word, ReplacementMode Mode>
@@ -380,6 +390,13 @@ class Pass {
   template <ReplacementMode Mode>
   bool LogFewMatches(Values& v, std::uint8_t* first, std::int64_t count, std::int64_t position,
                      std::int64_t& kept, bool& full);
+  // A word pass over a search filter with values from a state (Random, Slope): while a chunk's
+  // lines are few, the next chunk's visits log their lines as they meet them, in the loop the
+  // pass without the log runs, rather than keep every visit for the log to pick the lines from.
+  // Gives how many visits stand, as LogChunk does.
+  template <SearchFilter Filter, ReplacementMode Mode>
+  std::int64_t LogWordLinesAsMet(Values& v, std::size_t i, std::int64_t done, std::int64_t step,
+                                 std::int64_t count, bool& full);
   // Makes count visits from first at the step and keeps them in chunk; with Stores, every
   // position stored as it goes (a position the filter leaves alone with its own value).
   template <bool Word, SearchFilter Filter, ReplacementMode Mode, bool Stores>
@@ -439,6 +456,7 @@ class Pass {
   bool bufferNeeded_ = true;   // the window's bytes as read, in the buffer the visits change
   std::int64_t stopLeft_ = 0;  // the walk ends when this many iterations are left
   SlopeBounds slopeBounds_;
+  bool fewWordLines_ = false;  // the last chunk of visits had few lines (LogWordLinesAsMet)
   bool firstSlopeStepTaken_ = false;
   SlopeState firstSlopeStep_;  // the state after the pass's first step, which may create the source
   std::size_t logLimit_ = SIZE_MAX;
@@ -661,10 +679,19 @@ std::int64_t Pass::VisitLoggedBlock(Values& v, std::size_t i, std::int64_t n, st
       few = step == 1 &&
             LogFewMatches<Mode>(v, first, count, cursor_.position + done * step, kept, full);
     }
+    if constexpr (kLogsWordLinesAsMet<Word, Filter, Mode>) {
+      if (fewWordLines_) {
+        kept = LogWordLinesAsMet<Filter, Mode>(v, i, done, step, count, full);
+        few = true;
+      }
+    }
     if (!few) {
+      [[maybe_unused]] const std::size_t linesBefore = state_.log.LineCount();
       MakeVisits<Word, Filter, Mode, !storeAfter>(v, first, step, count, chunk);
       kept = LogChunk<Word, Filter, Mode>(chunk, before, cursor_.position + done * step, step,
                                           count, full);
+      if constexpr (kLogsWordLinesAsMet<Word, Filter, Mode>)
+        fewWordLines_ = IsFewLines(state_.log.LineCount() - linesBefore, count);
       if constexpr (storeAfter) {
         for (std::int64_t k = 0; k < kept; ++k) Store<Word>(first + k * step, chunk.values[k]);
       } else if (full) {
@@ -684,6 +711,31 @@ std::int64_t Pass::VisitLoggedBlock(Values& v, std::size_t i, std::int64_t n, st
     done += count;
   }
   return n;
+}
+
+template <SearchFilter Filter, ReplacementMode Mode>
+std::int64_t Pass::LogWordLinesAsMet(Values& v, std::size_t i, std::int64_t done, std::int64_t step,
+                                     std::int64_t count, bool& full) {
+  // The values in a local of this loop, which the word stores cannot alias.
+  Values local = v;
+  std::uint8_t* const buffer = window_.Data();
+  const auto index = static_cast<std::int64_t>(i) + done * step;
+  const std::int64_t position = cursor_.position + done * step;
+  std::int64_t k = 0;
+  std::size_t lines = 0;
+  try {
+    for (; k < count; ++k) {
+      if (Visit<true, Filter, Mode, true>(local, buffer, static_cast<std::size_t>(index + k * step),
+                                          position + k * step, false))
+        ++lines;
+    }
+  } catch (const std::bad_alloc& failure) {
+    NoteLogFull(failure);
+    full = true;  // visit k made no line and no store; the caller sets the values as it left them
+  }
+  v = local;
+  fewWordLines_ = IsFewLines(lines, count);
+  return k;
 }
 
 template <ReplacementMode Mode>

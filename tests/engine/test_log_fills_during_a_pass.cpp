@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,20 @@ struct Outcome {
   bool slopeCreated = false;
   std::uint32_t random = 0;
 };
+
+void ExpectSameFile(const Outcome& fast, const Outcome& reference) {
+  EXPECT_EQ(fast.file, reference.file);
+  EXPECT_EQ(fast.lines, reference.lines);
+  EXPECT_EQ(fast.status, reference.status);
+}
+
+void ExpectSameValues(const Outcome& fast, const Outcome& reference) {
+  EXPECT_EQ(fast.cursor, reference.cursor);
+  EXPECT_EQ(fast.slope.value, reference.slope.value);
+  EXPECT_EQ(fast.slope.direction, reference.slope.direction);
+  EXPECT_EQ(fast.slopeCreated, reference.slopeCreated);
+  EXPECT_EQ(fast.random, reference.random);
+}
 
 class PassWhoseLogFills : public testing_support::EngineTest {
  protected:
@@ -152,6 +167,91 @@ class PassWhoseLogFills : public testing_support::EngineTest {
     return o;
   }
 
+  // A word pass at power 2 over the positions whose words lie in 10..rangeTo, with Random or Slope.
+  void SetWordRange(bool random, const std::string& rangeTo) {
+    settings = RunSettings{};
+    settings.chkLog = true;
+    settings.chkBackup = false;
+    settings.txtPower = std::string(1, '2');
+    settings.txtStart = std::string(1, '1');
+    settings.txtEnd = HexRender(static_cast<std::int64_t>(file_.size()));
+    settings.optAllBytes = false;
+    settings.optRange = true;
+    settings.txtRangeFrom = std::string("10");
+    settings.txtRangeTo = rangeTo;
+    settings.optSpecificByte = false;
+    settings.optRandom = random;
+    settings.optSlope = !random;
+    settings.optByte = false;
+    settings.optLong = true;
+    slope.created = false;
+    slope.settings.txtSlopeStart = std::string("20");
+    slope.settings.txtSlopeStop = std::string("250");
+    slope.settings.optSlopeUp = true;
+    slope.settings.optSlopeDown = false;
+    State().slope.value = 30;
+    State().slope.direction = true;
+  }
+
+  // Runs the pass set up (file_, settings) with the log's open block holding `earlier` lines of an
+  // earlier run and nowhere to spill, and holds what it leaves against one access at a time:
+  // everything, or when the log filled (stopped) what the reference leaves after the last visit
+  // whose line was kept. False when the settings plan no pass.
+  bool Check(int c, std::size_t earlier, PassOptions options, bool& stopped) {
+    cursor_ = State().predefinedCursor;
+    slope_ = State().slope;
+    created_ = slope.created;
+    PassPlan plan;
+    if (PlanPass(Inputs(), settings.optLong, plan)) return false;
+    std::ostringstream trace;
+    trace << "case " << c << ": power " << settings.txtPower << " start " << settings.txtStart
+          << " word " << settings.optLong << " filter " << static_cast<int>(plan.filter) << " mode "
+          << static_cast<int>(plan.mode);
+    SCOPED_TRACE(trace.str());
+
+    // The earlier lines leave the open block a little room, so that it fills during the pass.
+    CorruptionLog& log = State().log;
+    log.Clear();
+    log.SetSpillFolder(noSpillFolder_);
+    log.SetMemoryBudget(1);
+    log.BeginRun("&H1", false);
+    for (std::size_t p = 1; p <= earlier; ++p)
+      log.Append(p, 0, static_cast<std::int32_t>(p % 256), p == 1);
+    options.logMemoryLimit = SIZE_MAX;
+    const Outcome fast =
+        Run([&](const PassPlan& p) { return RunPass(p, Inputs(), State().targetPath, options); },
+            plan, earlier);
+    const RunOutcome fastEnd = outcome_;
+    stopped = fastEnd == RunOutcome::Failed;
+    if (stopped) {
+      EXPECT_EQ(recorders.messages.size(), 1u);
+      if (recorders.messages.size() != 1) return true;
+      EXPECT_NE(recorders.messages[0].text.find("could not be written to its file"),
+                std::string::npos)
+          << recorders.messages[0].text;
+    }
+    const std::size_t kept = log.LineCount() - earlier;
+
+    std::vector<std::size_t> lines;
+    const Outcome all = Reference(-1, &lines);
+    if (!stopped) {
+      EXPECT_EQ(fastEnd, RunOutcome::Completed);
+      ExpectSameFile(fast, all);
+      ExpectSameValues(fast, all);
+      return true;
+    }
+    // The visits made: those after which the reference held no more lines than were kept.
+    int visits = 0;
+    while (static_cast<std::size_t>(visits) < lines.size() &&
+           lines[static_cast<std::size_t>(visits)] <= kept)
+      ++visits;
+    EXPECT_LT(static_cast<std::size_t>(visits), lines.size())
+        << "the pass stopped with every line kept";
+    ExpectSameFile(fast, Reference(visits));
+    ExpectSameValues(fast, Reference(visits + 1));
+    return true;
+  }
+
   std::mt19937 random_{testing_support::FromEnvironmentOr("QUARNEL_TEST_SEED", 20261222u)};
   std::string noSpillFolder_;
   Bytes file_;
@@ -160,20 +260,6 @@ class PassWhoseLogFills : public testing_support::EngineTest {
   bool created_ = false;
   RunOutcome outcome_ = RunOutcome::Refused;
 };
-
-void ExpectSameFile(const Outcome& fast, const Outcome& reference) {
-  EXPECT_EQ(fast.file, reference.file);
-  EXPECT_EQ(fast.lines, reference.lines);
-  EXPECT_EQ(fast.status, reference.status);
-}
-
-void ExpectSameValues(const Outcome& fast, const Outcome& reference) {
-  EXPECT_EQ(fast.cursor, reference.cursor);
-  EXPECT_EQ(fast.slope.value, reference.slope.value);
-  EXPECT_EQ(fast.slope.direction, reference.slope.direction);
-  EXPECT_EQ(fast.slopeCreated, reference.slopeCreated);
-  EXPECT_EQ(fast.random, reference.random);
-}
 
 }  // namespace
 
@@ -193,62 +279,36 @@ TEST_F(PassWhoseLogFills, ItStopsAfterTheLastVisitWhoseLineWasKept) {
     const int spread = Pick<int>({2, 4, 256});
     for (auto& b : file_) b = static_cast<std::uint8_t>(Below(spread) * (spread == 2 ? 255 : 1));
     Randomise(size);
-    cursor_ = State().predefinedCursor;
-    slope_ = State().slope;
-    created_ = slope.created;
-    PassPlan plan;
-    if (PlanPass(Inputs(), settings.optLong, plan)) continue;
-    ++ran;
-    SCOPED_TRACE("case " + std::to_string(c) + ": power " + settings.txtPower + " start " +
-                 settings.txtStart + " word " + std::to_string(settings.optLong) + " filter " +
-                 std::to_string(static_cast<int>(plan.filter)) + " mode " +
-                 std::to_string(static_cast<int>(plan.mode)));
-
-    // The earlier lines leave the open block a little room, so that it fills during the pass.
-    CorruptionLog& log = State().log;
-    log.Clear();
-    log.SetSpillFolder(noSpillFolder_);
-    log.SetMemoryBudget(1);
-    const auto earlier = static_cast<std::size_t>(8100 - Below(1500));
-    log.BeginRun("&H1", false);
-    for (std::size_t p = 1; p <= earlier; ++p)
-      log.Append(p, 0, static_cast<std::int32_t>(p % 256), p == 1);
     PassOptions options;
     options.windowBytes = Pick<std::size_t>({0, 0, 7, 64, 1000});
-    options.logMemoryLimit = SIZE_MAX;
-    const Outcome fast =
-        Run([&](const PassPlan& p) { return RunPass(p, Inputs(), State().targetPath, options); },
-            plan, earlier);
-    const RunOutcome fastEnd = outcome_;
-    const bool stopped = fastEnd == RunOutcome::Failed;
-    if (stopped) {
-      ASSERT_EQ(recorders.messages.size(), 1u);
-      EXPECT_NE(recorders.messages[0].text.find("could not be written to its file"),
-                std::string::npos)
-          << recorders.messages[0].text;
-    }
-    const std::size_t kept = log.LineCount() - earlier;
-
-    std::vector<std::size_t> lines;
-    const Outcome all = Reference(-1, &lines);
-    if (!stopped) {
-      EXPECT_EQ(fastEnd, RunOutcome::Completed);
-      ExpectSameFile(fast, all);
-      ExpectSameValues(fast, all);
-      continue;
-    }
-    ++filled;
-    // The visits made: those after which the reference held no more lines than were kept.
-    int visits = 0;
-    while (static_cast<std::size_t>(visits) < lines.size() &&
-           lines[static_cast<std::size_t>(visits)] <= kept)
-      ++visits;
-    ASSERT_LT(static_cast<std::size_t>(visits), lines.size())
-        << "the pass stopped with every line kept";
-    ExpectSameFile(fast, Reference(visits));
-    ExpectSameValues(fast, Reference(visits + 1));
+    const auto earlier = static_cast<std::size_t>(8100 - Below(1500));
+    bool stopped = false;
+    if (!Check(c, earlier, options, stopped)) continue;
     if (HasFailure()) return;
+    ++ran;
+    filled += stopped ? 1 : 0;
   }
   EXPECT_GT(ran, kCases * 3 / 4);
   EXPECT_GT(filled, ran / 4) << ran << " cases";
+}
+
+// A word pass whose filter few positions pass, with values from a state, logs most of its lines
+// as its visits meet them rather than a chunk of visits at a time; the log fills there too.
+TEST_F(PassWhoseLogFills, AWordPassWithFewLinesStopsAfterTheLastVisitWhoseLineWasKept) {
+  std::mt19937 bytes(5);
+  int filled = 0;
+  for (const bool random : {true, false}) {
+    for (const char* rangeTo : {"200", "2000"}) {  // about 1 and 10 lines in a thousand words
+      for (const std::size_t earlier : {7990u, 8040u, 8090u}) {
+        file_.assign(40000, 0);
+        for (auto& b : file_) b = static_cast<std::uint8_t>(bytes());
+        SetWordRange(random, rangeTo);
+        bool stopped = false;
+        ASSERT_TRUE(Check(static_cast<int>(earlier), earlier, PassOptions{}, stopped));
+        if (HasFailure()) return;
+        filled += stopped ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(filled, 6);
 }
