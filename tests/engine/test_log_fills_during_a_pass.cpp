@@ -167,7 +167,8 @@ class PassWhoseLogFills : public testing_support::EngineTest {
     return o;
   }
 
-  // A word pass at power 2 over the positions whose words lie in 10..rangeTo, with Random or Slope.
+  // A word pass at power 2 over the words between 10 and rangeTo (both left out), with Random or
+  // Slope.
   void SetWordRange(bool random, const std::string& rangeTo) {
     settings = RunSettings{};
     settings.chkLog = true;
@@ -298,7 +299,7 @@ TEST_F(PassWhoseLogFills, AWordPassWithFewLinesStopsAfterTheLastVisitWhoseLineWa
   std::mt19937 bytes(5);
   int filled = 0;
   for (const bool random : {true, false}) {
-    for (const char* rangeTo : {"200", "2000"}) {  // about 1 and 10 lines in a thousand words
+    for (const char* rangeTo : {"200", "2000"}) {  // about 3 and 30 lines in a thousand words
       for (const std::size_t earlier : {7990u, 8040u, 8090u}) {
         file_.assign(40000, 0);
         for (auto& b : file_) b = static_cast<std::uint8_t>(bytes());
