@@ -686,7 +686,8 @@ std::int64_t Pass::VisitLoggedBlock(Values& v, std::size_t i, std::int64_t n, st
       }
     }
     if (!few) {
-      [[maybe_unused]] const std::size_t linesBefore = state_.log.LineCount();
+      [[maybe_unused]] const std::size_t linesBefore =
+          kLogsWordLinesAsMet<Word, Filter, Mode> ? state_.log.LineCount() : 0;
       MakeVisits<Word, Filter, Mode, !storeAfter>(v, first, step, count, chunk);
       kept = LogChunk<Word, Filter, Mode>(chunk, before, cursor_.position + done * step, step,
                                           count, full);

@@ -505,7 +505,7 @@ std::size_t BlockWriter::ContinueGroup(const Old* oldValues, const Value* values
   std::uint8_t* at = at_;
   const std::uint8_t* const end = groupEnd_;
   if constexpr (sizeof(Value) == 1) {
-    if (!oldValues && lineWidth_ == 1 && valueBase_ == 0) {  // a byte a line, any byte
+    if (!oldValues && TakesAnyByte()) {
       const std::size_t lines = std::min(most, static_cast<std::size_t>(end - at));
       std::memcpy(at, values, lines);
       at_ = at + lines;
@@ -577,11 +577,6 @@ std::size_t BlockWriter::PutLines(std::uint64_t first, std::uint64_t step, const
   return k;
 }
 
-bool BlockWriter::TakesAnyByte() const {
-  return groupOpen_ && derived_.rule == 0 && !pickedOpen_ && valueWidth_ == 1 && oldWidth_ == 0 &&
-         valueBase_ == 0 && valueSpan_ >= 0xFF;
-}
-
 std::size_t BlockWriter::PutByteGroups(const std::uint8_t* values, std::size_t count) {
   // What PutLine and Continue make of the lines one by one: each full group ends, and the next
   // line begins another with its header, which the lines after it fill.
@@ -592,7 +587,7 @@ std::size_t BlockWriter::PutByteGroups(const std::uint8_t* values, std::size_t c
     groupHeader_ = at_++;
     const std::size_t lines = std::min({count - k, std::size_t{kMaxGroupLines},
                                         static_cast<std::size_t>(data_ + capacity_ - at_)});
-    if (lines == kMaxGroupLines) {
+    if (lines == kMaxGroupLines) {  // a size the compiler turns into a few wide stores
       std::memcpy(at_, values + k, kMaxGroupLines);
     } else {
       std::memcpy(at_, values + k, lines);

@@ -222,8 +222,11 @@ class BlockWriter {
   // when none are given).
   template <typename Old, typename Value>
   std::size_t ContinueGroup(const Old* oldValues, const Value* values, std::size_t most);
-  // Whether the open group is one of a byte a line, any byte, with no old values.
-  [[nodiscard]] bool TakesAnyByte() const;
+  // Whether the open group is one of a byte a line, any byte, with no old values: the one mode
+  // whose lines are a byte wide (a group never holds a derived entry's old values).
+  [[nodiscard]] bool TakesAnyByte() const {
+    return groupOpen_ && lineWidth_ == 1 && valueBase_ == 0;
+  }
   // Lines at step_ after the open group, which is full, in groups of their own as far as the
   // block has room, the last left open. Gives how many it wrote.
   std::size_t PutByteGroups(const std::uint8_t* values, std::size_t count);
