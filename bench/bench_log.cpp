@@ -2,8 +2,9 @@
 // with --big), each position drawn and stored into a window as the pass does, with the log on and
 // off. Saving: WriteText of a pass's log against one fwrite of the same text, to a temporary file
 // and to /dev/null, with the log in memory and moved to its temporary file. Reading: the forty
-// lines a view of the log panel paints, at random places. Prints min / median / max over the
-// repetitions after the usual table.
+// lines a view of the log panel paints, at random places. New memory: what the system takes to hand
+// out as much memory as the log's blocks fill, in the large pieces they come in, each page touched
+// once. Prints min / median / max over the repetitions after the usual table.
 //
 //   bench_log [--big] [--text-folder=FOLDER] [Google Benchmark flags]
 //
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "engine/corruption_log.h"
+#include "engine/large_memory.h"
 #include "engine/pass_values.h"
 #include "engine/random_source.h"
 
@@ -74,6 +76,33 @@ void Pass(benchmark::State& st, std::size_t lines) {
     st.counters["memory_MiB"] = inMemory / kMiB;
     st.counters["spilled_MiB"] = spilled / kMiB;
   }
+}
+
+// New memory as the log's blocks take it: large pieces, each of their pages written once. Given
+// back outside the timing.
+void NewMemory(benchmark::State& st, std::size_t bytes) {
+  constexpr std::size_t kPage = 4096;
+  std::vector<void*> pieces;
+  pieces.reserve(bytes / kLargePageBytes);
+  for (auto _ : st) {
+    for (std::size_t taken = 0; taken < bytes; taken += kLargePageBytes) {
+      auto* piece = static_cast<std::uint8_t*>(AllocateLarge(kLargePageBytes));
+      if (piece == nullptr) {
+        st.SkipWithError("no memory");
+        break;
+      }
+      for (std::size_t at = 0; at < kLargePageBytes; at += kPage) piece[at] = 1;
+      pieces.push_back(piece);
+    }
+    benchmark::ClobberMemory();
+    st.PauseTiming();
+    for (void* piece : pieces) FreeLarge(piece, kLargePageBytes);
+    pieces.clear();
+    st.ResumeTiming();
+  }
+  st.counters["s_per_GiB"] = benchmark::Counter(
+      static_cast<double>(bytes) / static_cast<double>(kMiB * 1024),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The log a 16 MiB pass makes, in memory or moved to its temporary file, and its text.
@@ -149,6 +178,10 @@ void RegisterAll(bool big, const std::string& file) {
     pass("PassLogOff/1GiB", Pass<false>, kBigPass);
     pass("PassLogOn/1GiB", Pass<true>, kBigPass);
   }
+  // As much as the log holds at 64 MiB, and as it takes in all at 1 GiB (in memory and in the
+  // file's cache).
+  pass("NewMemory/64MiB", NewMemory, kSmallPass);
+  if (big) pass("NewMemory/1GiB", NewMemory, kBigPass);
   const auto save = [](const char* name, auto function) {
     benchmark::RegisterBenchmark(name, function)
         ->Unit(benchmark::kMillisecond)
@@ -202,6 +235,7 @@ void PrintSummary(SummaryReporter& r, const std::string& file) {
     std::printf("  %-26s %8.1f / %8.1f / %8.1f ms", what, s.min * 1e3, s.median * 1e3, s.max * 1e3);
     auto& c = r.counters[name];
     if (c.count("ns_per_line")) std::printf("  %5.2f ns a line", c["ns_per_line"] * 1e9);
+    if (c.count("s_per_GiB")) std::printf("  %6.1f ms a GiB", c["s_per_GiB"] * 1e3);
     if (c.count("bytes_per_line"))
       std::printf(", %.3f bytes a line (%.0f MiB in memory, %.0f MiB in the file)",
                   c["bytes_per_line"], c["memory_MiB"], c["spilled_MiB"]);
@@ -222,6 +256,22 @@ void PrintSummary(SummaryReporter& r, const std::string& file) {
   ratio("PassLogOn/1GiB", "PassLogOff/1GiB", "log on / log off, 1 GiB");
   ratio("PassLogOn/1GiB", "PassLogOn/64MiB", "1 GiB / 64 MiB, log on");
   if (!has("PassLogOn/1GiB")) std::printf("  (1 GiB and the growth ratio: run with --big)\n");
+  // The log's part of a line's time, which is what grows with the log.
+  const auto logShare = [&](const std::string& on, const std::string& off, std::size_t lines) {
+    return (SpreadOf(r.seconds[on]).median - SpreadOf(r.seconds[off]).median) * 1e9 /
+           static_cast<double>(lines);
+  };
+  if (has("PassLogOn/64MiB") && has("PassLogOff/64MiB")) {
+    std::printf("  the log's own time a line  %.2f ns at 64 MiB",
+                logShare("PassLogOn/64MiB", "PassLogOff/64MiB", kSmallPass));
+    if (has("PassLogOn/1GiB") && has("PassLogOff/1GiB"))
+      std::printf(", %.2f ns at 1 GiB", logShare("PassLogOn/1GiB", "PassLogOff/1GiB", kBigPass));
+    std::printf(" (medians, log on - log off)\n");
+  }
+  if (has("NewMemory/64MiB"))
+    std::printf("New memory, taken 2 MiB at a time and each page touched once:\n");
+  row("NewMemory/64MiB", "64 MiB");
+  row("NewMemory/1GiB", "1 GiB");
   if (savedTextBytes == 0) return;
   std::printf("Saving %zu lines (%.0f MiB of text) to %s:\n", kSavedLines,
               static_cast<double>(savedTextBytes) / kMiB, file.c_str());
