@@ -1,5 +1,6 @@
 #include "engine/log_block_memory.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -94,9 +95,11 @@ class SlabPool {
 
     std::uint8_t* Take() {
       std::uint8_t* block = nullptr;
+      bool given = false;
       if (!free.empty()) {
         block = free.back();
         free.pop_back();
+        given = true;
       } else if (carved < kBlocksInSlab) {
         block = base + carved++ * kStride;
       } else {
@@ -104,6 +107,10 @@ class SlabPool {
       }
       ++used;
       QUARNEL_UNPOISON(block, kWholeBlock);
+      // A block given back has long left the cache (a long log's blocks come back once they are
+      // in its file). Clearing it in one sweep brings its lines in at once: cheaper than a miss
+      // for every line the log's one-byte writes reach, as the system's clearing of a new slab is.
+      if (given) std::memset(block, 0, kWholeBlock);
       return block;
     }
   };
