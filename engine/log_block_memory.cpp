@@ -107,9 +107,10 @@ class SlabPool {
       }
       ++used;
       QUARNEL_UNPOISON(block, kWholeBlock);
-      // A block given back has long left the cache (a long log's blocks come back once they are
-      // in its file). Clearing it in one sweep brings its lines in at once: cheaper than a miss
-      // for every line the log's one-byte writes reach, as the system's clearing of a new slab is.
+      // A block given back has long left the cache: a long log's blocks come back after they went
+      // to its file. Clearing it in one sweep brings its lines in at once, which costs less than
+      // the log's one-byte writes missing on each line (a new slab comes in the same way, cleared
+      // by the system). Done under the lock, which the thread writing the file never takes.
       if (given) std::memset(block, 0, kWholeBlock);
       return block;
     }
