@@ -547,7 +547,8 @@ std::size_t BlockWriter::PutLines(std::uint64_t first, std::uint64_t step, const
   std::size_t k = 0;
   while (k < count) {
     const std::uint64_t position = first + step * k;
-    if (at_ < groupEnd_ && position - last_ == step_) {
+    const bool follows = position - last_ == step_;  // at the open group's step from its last line
+    if (at_ < groupEnd_ && follows) {
       // The open group takes the lines that Continue would, all at once.
       const std::size_t most = step == step_ ? count - k : 1;
       const std::size_t added =
@@ -559,7 +560,7 @@ std::size_t BlockWriter::PutLines(std::uint64_t first, std::uint64_t step, const
       }
     }
     if constexpr (sizeof(Value) == 1) {
-      if (!oldValues && !keepOld && step == step_ && position - last_ == step_ && TakesAnyByte()) {
+      if (!oldValues && !keepOld && step == step_ && follows && TakesAnyByte()) {
         // The open group is full, and the next ones are too but for the last.
         const std::size_t added = PutByteGroups(values + k, count - k);
         if (added > 0) {
